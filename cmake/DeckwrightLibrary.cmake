@@ -1,0 +1,53 @@
+# deckwright_library(<name> GLOBS <patterns...> LINK <targets...>)
+# Every source file matching the patterns belongs to the library; a folder that has no
+# sources yet yields an interface library, so dependants link before it is filled.
+function(deckwright_library name)
+    cmake_parse_arguments(L "" "" "GLOBS;LINK" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${L_GLOBS})
+    set(cpp_sources ${sources})
+    list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
+    if(cpp_sources)
+        add_library(${name} STATIC ${sources})
+        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${name} PUBLIC ${L_LINK})
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${name} INTERFACE ${L_LINK})
+    endif()
+endfunction()
+
+# deckwright_test(<name> SOURCES <files...> LINK <targets...> [GUI] [OFFICE] [TIMEOUT <s>])
+# One executable per test file. GUI tests run on Qt's offscreen platform unless a display is
+# given by the caller; OFFICE tests share one lock so that only one office runs at a time.
+function(deckwright_test name)
+    cmake_parse_arguments(T "GUI;OFFICE" "TIMEOUT" "SOURCES;LINK;LABELS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${name} PRIVATE Qt6::Test ${T_LINK})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    add_test(NAME ${name} COMMAND ${name})
+    set(labels ${T_LABELS})
+    if(T_GUI)
+        list(APPEND labels gui)
+    endif()
+    if(T_OFFICE)
+        list(APPEND labels office)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK office)
+    endif()
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${labels}"
+        ENVIRONMENT "DECKWRIGHT_PROGRAM_DIR=${DECKWRIGHT_PROGRAM_DIR};DECKWRIGHT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# Test, bench and tool folders are filled by several hands; each piece of work brings its own
+# *.cmake fragment, so adding one never edits another's lines.
+macro(deckwright_include_fragments)
+    file(GLOB fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+    list(SORT fragments)
+    foreach(fragment IN LISTS fragments)
+        include(${fragment})
+    endforeach()
+endmacro()

@@ -1,0 +1,117 @@
+#pragma once
+
+// The presentation program's object model, as far as Deckwright uses it. Slides and shapes are
+// counted from 1 and text positions are 1-based. Every operation may throw AutomationError.
+// Objects hold references into the running office; dropping the last pointer releases them.
+
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+namespace deckwright::om {
+
+// A failed automation call; what() is the office's own description (UTF-8).
+class AutomationError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+    explicit AutomationError(const QString& description)
+        : std::runtime_error(description.toStdString())
+    {}
+};
+
+class Application;
+class Presentation;
+class Slide;
+class Shape;
+class TextFrame;
+class TextRange;
+
+enum class BulletType { Unnumbered = 1 };
+
+// A stretch of a shape's text. Its text reads with CR LF between paragraphs, and positions count
+// in that text; writing into the one-character range at the text's length appends a new
+// paragraph after the last paragraph break.
+class TextRange
+{
+public:
+    virtual ~TextRange() = default;
+    virtual QString text() const = 0;
+    // Replaces the range's text; CR LF (or a lone CR or LF) ends a paragraph.
+    virtual void setText(const QString& text) = 0;
+    // The sub-range of `length` characters from `start`; length -1 means the one character at
+    // start, or no character when the text is empty.
+    virtual std::shared_ptr<TextRange> characters(int start, int length = -1) = 0;
+    virtual std::shared_ptr<TextFrame> parent() = 0;
+    // ParagraphFormat.Bullet.Visible and .Type of the paragraph(s) at the range.
+    virtual void setBulletVisible(bool visible) = 0;
+    virtual void setBulletType(BulletType type) = 0;
+    // Font.Size of the range, in points.
+    virtual void setFontSize(float points) = 0;
+};
+
+class TextFrame
+{
+public:
+    virtual ~TextFrame() = default;
+    virtual std::shared_ptr<TextRange> textRange() = 0;
+    virtual std::shared_ptr<Shape> parent() = 0;
+};
+
+class Shape
+{
+public:
+    virtual ~Shape() = default;
+    virtual QString name() const = 0;
+    virtual std::shared_ptr<TextFrame> textFrame() = 0;
+    virtual std::shared_ptr<Slide> parent() = 0;
+};
+
+class Slide
+{
+public:
+    virtual ~Slide() = default;
+    // Shapes.Item by position (from 1) or by name.
+    virtual std::shared_ptr<Shape> shape(int position) = 0;
+    virtual std::shared_ptr<Shape> shape(const QString& name) = 0;
+    // Makes this slide the window's current slide.
+    virtual void select() = 0;
+};
+
+class Presentation
+{
+public:
+    virtual ~Presentation() = default;
+    // Slides.Item, from 1.
+    virtual std::shared_ptr<Slide> slide(int number) = 0;
+};
+
+class Application
+{
+public:
+    virtual ~Application() = default;
+    // The default property Name: how the running program names itself.
+    virtual QString name() const = 0;
+    virtual void setVisible(bool visible) = 0;
+    // Presentations.Open(fileName): the file opened for editing in a new window.
+    virtual std::shared_ptr<Presentation> open(const QString& fileName) = 0;
+    // ActiveWindow.Selection.Unselect.
+    virtual void unselectActiveWindowSelection() = 0;
+};
+
+// How an application is reached: created (started when not running) or attached to (only
+// when one runs). Each implementation names one presentation program.
+class Automation
+{
+public:
+    virtual ~Automation() = default;
+    virtual std::shared_ptr<Application> create() = 0;
+    virtual std::shared_ptr<Application> attach() = 0;
+    // Whether create() could start the program at all, found without starting it.
+    virtual bool isInstalled() const = 0;
+    // The program's name in messages to the user, e.g. "LibreOffice Impress".
+    virtual QString displayName() const = 0;
+};
+
+} // namespace deckwright::om

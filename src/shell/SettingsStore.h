@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+struct sqlite3;
+
+namespace deckwright {
+
+// Names under which every entry of the program is stored.
+inline const QString kApplicationName = QStringLiteral("Orvessa");
+inline const QString kProductTitle = QStringLiteral("Deckwright");
+
+// A read or write of the store that did not happen; what() is SQLite's own error text.
+class StoreError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The per-user key-value store that holds the whole plan: one SQLite file, no cache.
+// Every read is one SELECT and every write one UPSERT committed at once, so two programs
+// sharing the file see each other's writes and a killed process loses at most the write
+// it was making.
+class SettingsStore
+{
+public:
+    // Opens (creating when needed) the store at filePath. A file that is not a database is
+    // moved aside first (see movedAsideTo()) and a new empty store takes its place. Never
+    // throws: when the file cannot be opened at all, every later call throws StoreError.
+    explicit SettingsStore(const QString& filePath);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // $XDG_CONFIG_HOME/Orvessa/settings.sqlite, or ~/.config/Orvessa/settings.sqlite.
+    static QString defaultFilePath();
+
+    // The stored string, or defaultValue when the entry is missing. Throws StoreError.
+    QString GetSetting(const QString& application, const QString& section, const QString& key,
+                       const QString& defaultValue = QString()) const;
+    // Stores value, replacing any earlier one. Throws StoreError.
+    void SaveSetting(const QString& application, const QString& section, const QString& key,
+                     const QString& value);
+
+    QString filePath() const { return m_filePath; }
+    // Where a corrupt file found at start was moved to; empty when nothing was moved.
+    QString movedAsideTo() const { return m_movedAsideTo; }
+
+private:
+    QString m_filePath;
+    QString m_movedAsideTo;
+    sqlite3* m_db = nullptr;
+};
+
+} // namespace deckwright

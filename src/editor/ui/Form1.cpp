@@ -14,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
-
 #include <cmath>
 #include <limits>
 
@@ -128,8 +127,8 @@ void Form1::createControls()
         box->setMaxLength(std::numeric_limits<int>::max());
         return box;
     };
-    m_frame1 = makeFrame(QStringLiteral("Frame1"), QStringLiteral("Product Name"),
-                         twipsRect(120, 550, 12480, 820));
+    m_frame1 =
+        makeFrame(QStringLiteral("Frame1"), QStringLiteral("Product Name"), twipsRect(120, 550, 12480, 820));
     m_txtProductName = makeLine(m_frame1, QStringLiteral("txtProductName"));
     m_frame2 = makeFrame(QStringLiteral("Frame2"), QStringLiteral("Marketing Plan"),
                          twipsRect(120, 1440, 12480, 820));
@@ -174,9 +173,9 @@ void Form1::createControls()
 
 void Form1::arrangeTabOrder()
 {
-    const QWidget* order[] = {m_txtProductName, m_txtMktPlan, m_txtFirstStatement, m_txtSecondStatement,
-                              m_ssTab1,         m_ssTab3,     m_picture1,          m_picture2,
-                              m_pushButton1};
+    const QWidget* order[] = {m_txtProductName,     m_txtMktPlan, m_txtFirstStatement,
+                              m_txtSecondStatement, m_ssTab1,     m_ssTab3,
+                              m_picture1,           m_picture2,   m_pushButton1};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     }
@@ -269,7 +268,8 @@ void Form1::storeLine(LineBox& line)
 
 void Form1::showSection(StatementBox& statement)
 {
-    const std::optional<PlanSection> section = PlanSections::find(statement.strip, statement.tabs->currentIndex());
+    const std::optional<PlanSection> section =
+        PlanSections::find(statement.strip, statement.tabs->currentIndex());
     if (section) {
         QString stored;
         if (readSetting(section->key, stored)) {
@@ -305,9 +305,8 @@ void Form1::storeStatement(StatementBox& statement)
     if (statement.showing) {
         statement.shownEditorText = editorText;
     }
-    const QString value = editorText == statement.shownEditorText
-                              ? statement.shownStatement
-                              : StatementText::fromEditorText(editorText);
+    const QString value = editorText == statement.shownEditorText ? statement.shownStatement
+                                                                  : StatementText::fromEditorText(editorText);
     writeSetting(PlanSections::key(statement.strip, statement.tabs->currentIndex()), value);
 }
 
@@ -332,11 +331,12 @@ bool Form1::readSetting(const QString& key, QString& value)
     } catch (const StoreError& error) {
         if (!m_readFailureTold) {
             m_readFailureTold = true;
-            showMessage({QStringLiteral("Deckwright could not read your plan from the settings store\n%1\n\n%2\n\n"
-                                        "The boxes that could not be filled stay empty and locked, so that "
-                                        "nothing stored is overwritten. Click into a box to try again.")
-                             .arg(m_store.filePath(), QString::fromLocal8Bit(error.what())),
-                         kProductTitle, MessageButtons::Ok, MessageIcon::Warning});
+            showMessage(
+                {QStringLiteral("Deckwright could not read your plan from the settings store\n%1\n\n%2\n\n"
+                                "The boxes that could not be filled stay empty and locked, so that "
+                                "nothing stored is overwritten. Click into a box to try again.")
+                     .arg(m_store.filePath(), QString::fromLocal8Bit(error.what())),
+                 kProductTitle, MessageButtons::Ok, MessageIcon::Warning});
         }
         return false;
     }
@@ -352,12 +352,13 @@ void Form1::writeSetting(const QString& key, const QString& value)
         // the next change tries again.
         if (!m_writeFailureTold) {
             m_writeFailureTold = true;
-            showMessage({QStringLiteral("Deckwright could not save your change to the settings store\n%1\n\n%2\n\n"
-                                        "Your text stays in the window, and every further change is tried "
-                                        "again. This message does not come back until a change has been "
-                                        "saved.")
-                             .arg(m_store.filePath(), QString::fromLocal8Bit(error.what())),
-                         kProductTitle, MessageButtons::Ok, MessageIcon::Warning});
+            showMessage(
+                {QStringLiteral("Deckwright could not save your change to the settings store\n%1\n\n%2\n\n"
+                                "Your text stays in the window, and every further change is tried "
+                                "again. This message does not come back until a change has been "
+                                "saved.")
+                     .arg(m_store.filePath(), QString::fromLocal8Bit(error.what())),
+                 kProductTitle, MessageButtons::Ok, MessageIcon::Warning});
         }
     }
 }
@@ -436,7 +437,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
             }
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -7,7 +7,6 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QToolTip>
-
 #include <algorithm>
 
 namespace deckwright {
@@ -106,9 +105,9 @@ QRect TabStrip::pageRect() const
 int TabStrip::tabAt(const QPoint& position) const
 {
     // The current tab stands out a little, so it is asked first.
-    if (m_currentIndex >= 0 &&
-        tabRect(m_currentIndex).adjusted(-kCurrentTabLift, -kCurrentTabLift, kCurrentTabLift, 0)
-            .contains(position)) {
+    if (m_currentIndex >= 0 && tabRect(m_currentIndex)
+                                   .adjusted(-kCurrentTabLift, -kCurrentTabLift, kCurrentTabLift, 0)
+                                   .contains(position)) {
         return m_currentIndex;
     }
     for (int i = 0; i < count(); ++i) {
@@ -241,12 +240,22 @@ void TabStrip::keyPressEvent(QKeyEvent* event)
     }
     switch (event->key()) {
     case Qt::Key_Left:
-    case Qt::Key_Up: setCurrentIndex(std::max(0, m_currentIndex - 1)); break;
+    case Qt::Key_Up:
+        setCurrentIndex(std::max(0, m_currentIndex - 1));
+        break;
     case Qt::Key_Right:
-    case Qt::Key_Down: setCurrentIndex(std::min(count() - 1, m_currentIndex + 1)); break;
-    case Qt::Key_Home: setCurrentIndex(0); break;
-    case Qt::Key_End: setCurrentIndex(count() - 1); break;
-    default: QWidget::keyPressEvent(event); return;
+    case Qt::Key_Down:
+        setCurrentIndex(std::min(count() - 1, m_currentIndex + 1));
+        break;
+    case Qt::Key_Home:
+        setCurrentIndex(0);
+        break;
+    case Qt::Key_End:
+        setCurrentIndex(count() - 1);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "editor/GuiTestMain.h"
 #include "editor/ui/TabStrip.h"
 
+#include <QHelpEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -26,7 +27,7 @@ private slots:
     void arrowKeysMoveWithinStrip_data();
     void arrowKeysMoveWithinStrip();
     void programmaticChangesAreSignalledAndRangeChecked();
-    void currentTabJoinsPage();
+    void longCaptionIsShortenedNotClipped();
 
 private:
     static std::unique_ptr<TabStrip> makeStrip(int tabsPerRow, int current);
@@ -186,17 +187,21 @@ void TestTabStrip::programmaticChangesAreSignalledAndRangeChecked()
     QCOMPARE(strip->rowCount(), 0);
 }
 
-void TestTabStrip::currentTabJoinsPage()
+void TestTabStrip::longCaptionIsShortenedNotClipped()
 {
-    auto strip = makeStrip(4, 5);
-    const QImage image = strip->grab().toImage();
-    const int edge = strip->pageRect().top();
-    const QColor face = strip->palette().color(QPalette::Button);
-    const QColor light = strip->palette().color(QPalette::Light);
-    QVERIFY(face != light);
-    // Under the current tab the page's top edge is open; under its neighbour it is drawn.
-    QCOMPARE(image.pixelColor(strip->tabRect(5).center().x(), edge), face);
-    QCOMPARE(image.pixelColor(strip->tabRect(6).center().x(), edge), light);
+    auto strip = makeStrip(4, 0);
+    strip->setCaptions({QStringLiteral("A caption far too long to fit on one narrow tab of this strip"),
+                        QStringLiteral("Short")});
+    strip->resize(200, 100);
+    QHelpEvent help(QEvent::ToolTip, strip->tabRect(0).center(),
+                    strip->mapToGlobal(strip->tabRect(0).center()));
+    // The whole caption is offered when the tab can show only part of it, and not otherwise.
+    QVERIFY(QApplication::sendEvent(strip.get(), &help));
+    QVERIFY(help.isAccepted());
+    QHelpEvent shortHelp(QEvent::ToolTip, strip->tabRect(1).center(),
+                         strip->mapToGlobal(strip->tabRect(1).center()));
+    QApplication::sendEvent(strip.get(), &shortHelp);
+    QVERIFY(!shortHelp.isAccepted());
 }
 
 DECKWRIGHT_GUI_TEST_MAIN(TestTabStrip)

@@ -6,24 +6,23 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionTab>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
 #include <QToolTip>
 #include <algorithm>
 
 namespace deckwright {
 namespace {
 
-// How far the current tab stands out beyond its neighbours, in pixels.
-constexpr int kCurrentTabLift = 2;
 // Room between a caption and the sides of its tab.
-constexpr int kCaptionMargin = 4;
+constexpr int kCaptionMargin = 3;
 
 } // namespace
 
 TabStrip::TabStrip(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setBackgroundRole(QPalette::Button);
-    setAutoFillBackground(true);
 }
 
 void TabStrip::setCaptions(const QStringList& captions)
@@ -104,12 +103,6 @@ QRect TabStrip::pageRect() const
 
 int TabStrip::tabAt(const QPoint& position) const
 {
-    // The current tab stands out a little, so it is asked first.
-    if (m_currentIndex >= 0 && tabRect(m_currentIndex)
-                                   .adjusted(-kCurrentTabLift, -kCurrentTabLift, kCurrentTabLift, 0)
-                                   .contains(position)) {
-        return m_currentIndex;
-    }
     for (int i = 0; i < count(); ++i) {
         if (tabRect(i).contains(position)) {
             return i;
@@ -118,10 +111,19 @@ int TabStrip::tabAt(const QPoint& position) const
     return -1;
 }
 
+QRect TabStrip::captionRect(int index) const
+{
+    QRect area = tabRect(index).adjusted(kCaptionMargin, 0, -kCaptionMargin, 0);
+    // The style draws tabs that are not current a little lower; their captions follow.
+    if (index != m_currentIndex) {
+        area.translate(0, style()->pixelMetric(QStyle::PM_TabBarTabShiftVertical, nullptr, this));
+    }
+    return area;
+}
+
 QString TabStrip::shownCaption(int index) const
 {
-    const int room = tabRect(index).width() - 2 * kCaptionMargin;
-    return fontMetrics().elidedText(m_captions.at(index), Qt::ElideRight, room);
+    return fontMetrics().elidedText(m_captions.at(index), Qt::ElideRight, captionRect(index).width());
 }
 
 bool TabStrip::event(QEvent* event)
@@ -158,65 +160,75 @@ void TabStrip::paintEvent(QPaintEvent*)
 
 void TabStrip::paintPage(QPainter& painter) const
 {
-    const QRect page = pageRect();
-    if (page.height() < 2) {
-        return;
+    QStyleOptionTabWidgetFrame option;
+    option.initFrom(this);
+    option.shape = QTabBar::RoundedNorth;
+    const int overlap = style()->pixelMetric(QStyle::PM_TabBarBaseOverlap, nullptr, this);
+    option.rect = pageRect().adjusted(0, -overlap, 0, 0);
+    painter.fillRect(option.rect, palette().color(QPalette::Button));
+    option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    if (m_currentIndex >= 0) {
+        option.selectedTabRect = tabRect(m_currentIndex);
+        option.tabBarRect = QRect(0, option.selectedTabRect.top(), width(), m_tabHeight);
+        option.tabBarSize = option.tabBarRect.size();
     }
-    const QPalette& colours = palette();
-    const int left = page.left();
-    const int top = page.top();
-    const int right = page.right();
-    const int bottom = page.bottom();
-    painter.setPen(colours.color(QPalette::Light));
-    painter.drawLine(left, top, right - 1, top);
-    painter.drawLine(left, top, left, bottom - 1);
-    painter.setPen(colours.color(QPalette::Shadow));
-    painter.drawLine(left, bottom, right, bottom);
-    painter.drawLine(right, top, right, bottom);
-    painter.setPen(colours.color(QPalette::Dark));
-    painter.drawLine(left + 1, bottom - 1, right - 1, bottom - 1);
-    painter.drawLine(right - 1, top + 1, right - 1, bottom - 1);
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &painter, this);
+}
+
+QStyleOptionTab TabStrip::tabOption(int index) const
+{
+    QStyleOptionTab option;
+    option.initFrom(this);
+    option.shape = QTabBar::RoundedNorth;
+    option.rect = tabRect(index);
+    const int column = index % m_tabsPerRow;
+    const int rowStart = index - column;
+    const int rowEnd = std::min(count(), rowStart + m_tabsPerRow) - 1;
+    if (rowStart == rowEnd) {
+        option.position = QStyleOptionTab::OnlyOneTab;
+    } else if (index == rowStart) {
+        option.position = QStyleOptionTab::Beginning;
+    } else if (index == rowEnd) {
+        option.position = QStyleOptionTab::End;
+    } else {
+        option.position = QStyleOptionTab::Middle;
+    }
+    option.selectedPosition = QStyleOptionTab::NotAdjacent;
+    if (m_currentIndex == index - 1 && index != rowStart) {
+        option.selectedPosition = QStyleOptionTab::PreviousIsSelected;
+    } else if (m_currentIndex == index + 1 && index != rowEnd) {
+        option.selectedPosition = QStyleOptionTab::NextIsSelected;
+    }
+    option.state &= ~QStyle::State_HasFocus;
+    if (index == m_currentIndex) {
+        option.state |= QStyle::State_Selected;
+        if (hasFocus()) {
+            option.state |= QStyle::State_HasFocus;
+        }
+    }
+    return option;
 }
 
 void TabStrip::paintTab(QPainter& painter, int index) const
 {
-    const bool current = index == m_currentIndex;
-    QRect tab = tabRect(index);
-    if (current) {
-        // Stand out above the neighbours and reach one pixel down over the page's top edge.
-        tab.adjust(-kCurrentTabLift, -kCurrentTabLift, kCurrentTabLift, 1);
-        tab = tab.intersected(rect());
-    }
-    const QPalette& colours = palette();
-    const int left = tab.left();
-    const int top = tab.top();
-    const int right = tab.right();
-    const int bottom = tab.bottom();
+    const QStyleOptionTab option = tabOption(index);
+    style()->drawControl(QStyle::CE_TabBarTabShape, &option, &painter, this);
 
-    painter.fillRect(tab.adjusted(1, 1, -1, 0), colours.color(QPalette::Button));
-    painter.setPen(colours.color(QPalette::Light));
-    painter.drawLine(left, top + 2, left, bottom);
-    painter.drawLine(left + 2, top, right - 2, top);
-    painter.drawPoint(left + 1, top + 1);
-    painter.setPen(colours.color(QPalette::Shadow));
-    painter.drawLine(right, top + 2, right, bottom);
-    painter.drawPoint(right - 1, top + 1);
-    painter.setPen(colours.color(QPalette::Dark));
-    painter.drawLine(right - 1, top + 2, right - 1, bottom);
-
-    const QRect textArea = tabRect(index).adjusted(kCaptionMargin, current ? -1 : 0, -kCaptionMargin, 0);
+    // The caption is drawn here rather than by the style, whose margins would cut the longer
+    // captions short on tabs of a fixed width.
+    const QRect area = captionRect(index);
     const QString caption = shownCaption(index);
-    painter.setPen(colours.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    painter.drawText(textArea, Qt::AlignCenter | Qt::TextSingleLine, caption);
-
-    if (current && hasFocus()) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        const QRect textBounds =
-            painter.fontMetrics().boundingRect(textArea, Qt::AlignCenter | Qt::TextSingleLine, caption);
-        option.rect = textBounds.adjusted(-2, -1, 2, 1).intersected(tab.adjusted(2, 2, -2, -1));
-        option.backgroundColor = colours.color(QPalette::Button);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, caption);
+    if (index == m_currentIndex && hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = painter.fontMetrics()
+                         .boundingRect(area, Qt::AlignCenter | Qt::TextSingleLine, caption)
+                         .adjusted(-2, 0, 2, 0)
+                         .intersected(option.rect.adjusted(2, 2, -2, -1));
+        focus.backgroundColor = palette().color(QPalette::Button);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
     }
 }
 

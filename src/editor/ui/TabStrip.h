@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QStyleOptionTab>
 #include <QWidget>
 
 namespace deckwright {
@@ -52,6 +53,8 @@ private:
     int rowOfTab(int index) const;
     int displayRowOfTab(int index) const;
     int tabAt(const QPoint& position) const;
+    QStyleOptionTab tabOption(int index) const;
+    QRect captionRect(int index) const;
     QString shownCaption(int index) const;
     void paintPage(QPainter& painter) const;
     void paintTab(QPainter& painter, int index) const;

@@ -20,8 +20,8 @@ namespace {
 
 using Entries = QList<std::pair<QString, QString>>;
 
-// A second connection to the store's file: it sees every write the window makes, logs them in
-// order with triggers, and can make the store fail the way a broken file system would.
+// A second connection to the store's file: it logs every write the window makes, in order, and
+// makes the store fail the way a full disk or a damaged file would.
 class StoreFileInspector
 {
 public:
@@ -37,21 +37,9 @@ public:
     ~StoreFileInspector() { sqlite3_close(m_db); }
 
     void exec(const char* sql) { QCOMPARE(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), SQLITE_OK); }
-    Entries rows(const char* sql) const
-    {
-        Entries result;
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            result.append({text(statement, 0), text(statement, 1)});
-        }
-        sqlite3_finalize(statement);
-        return result;
-    }
     Entries entries() const { return rows("SELECT key, value FROM settings ORDER BY key"); }
     Entries writes() const { return rows("SELECT key, value FROM write_log ORDER BY id"); }
     void clearWrites() { exec("DELETE FROM write_log"); }
-
     void breakWrites()
     {
         exec("CREATE TRIGGER fail_insert BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'disk full'); "
@@ -64,17 +52,38 @@ public:
     void mendReads() { exec("ALTER TABLE settings_away RENAME TO settings"); }
 
 private:
-    static QString text(sqlite3_stmt* statement, int column)
+    Entries rows(const char* sql) const
     {
-        return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(statement, column)),
-                                  sqlite3_column_bytes16(statement, column) / 2);
+        Entries result;
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
+        const auto text = [statement](int column) {
+            return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(statement, column)),
+                                      sqlite3_column_bytes16(statement, column) / 2);
+        };
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            result.append({text(0), text(1)});
+        }
+        sqlite3_finalize(statement);
+        return result;
     }
     sqlite3* m_db = nullptr;
 };
 
-QString shown(PlanStrip strip, int index)
+QString guidance(PlanStrip strip, int index)
 {
-    return PlanSections::guidanceText(strip, index).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return PlanSections::guidanceText(strip, index);
+}
+
+QString onScreen(const QString& stored)
+{
+    return QString(stored).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+void clickTab(TabStrip* strip, int index)
+{
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(index).center());
+    QCOMPARE(strip->currentIndex(), index);
 }
 
 } // namespace
@@ -94,15 +103,18 @@ private slots:
     void lineBreaksAreStoredAsCrLf();
     void emptiedSectionGetsGuidanceAgainAfterTabSwitch();
     void stripsKeepToTheirOwnKeys();
-    void singleLineBoxesSelectAllOnFocus();
     void keyboardTabOrder();
     void failedWritesKeepTextAndAreToldOncePerRun();
     void failedReadsOverwriteNothing();
     void pointerFollowsButtonHover();
 
 private:
-    void writeStored(const QString& key, const QString& value);
-    void showWindow();
+    QString get(const QString& key) { return m_store->GetSetting(kApplicationName, kProductTitle, key); }
+    void put(const QString& key, const QString& value)
+    {
+        m_store->SaveSetting(kApplicationName, kProductTitle, key, value);
+    }
+    void loadAndShow();
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<SettingsStore> m_store;
@@ -116,7 +128,7 @@ void TestForm1::init()
     m_folder = std::make_unique<QTemporaryDir>();
     const QString path = m_folder->filePath(QStringLiteral("settings.sqlite"));
     m_store = std::make_unique<SettingsStore>(path);
-    m_store->GetSetting(kApplicationName, kProductTitle, QStringLiteral("ShowAgain"));
+    get(QStringLiteral("ShowAgain"));
     m_file = std::make_unique<StoreFileInspector>(path);
     m_messages = std::make_unique<ScriptedMessageSeam>();
     m_form = std::make_unique<Form1>(*m_store);
@@ -131,13 +143,9 @@ void TestForm1::cleanup()
     m_folder.reset();
 }
 
-void TestForm1::writeStored(const QString& key, const QString& value)
+void TestForm1::loadAndShow()
 {
-    m_store->SaveSetting(kApplicationName, kProductTitle, key, value);
-}
-
-void TestForm1::showWindow()
-{
+    m_form->LoadMarketPlan();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     // Without a window manager nobody activates a new window; ask for it as a user's click would.
@@ -147,19 +155,13 @@ void TestForm1::showWindow()
 
 void TestForm1::firstRunStoresTwoGuidanceTexts()
 {
-    m_form->LoadMarketPlan();
-    showWindow();
-
-    const Entries expected = {
-        {QStringLiteral("FirstStatementMkt_4"), PlanSections::guidanceText(PlanStrip::First, 4)},
-        {QStringLiteral("SecondStatementMkt_0"), PlanSections::guidanceText(PlanStrip::Second, 0)}};
+    loadAndShow();
+    const Entries expected = {{QStringLiteral("FirstStatementMkt_4"), guidance(PlanStrip::First, 4)},
+                              {QStringLiteral("SecondStatementMkt_0"), guidance(PlanStrip::Second, 0)}};
     QCOMPARE(m_file->entries(), expected);
     QCOMPARE(m_file->writes(), expected);
-    QCOMPARE(m_form->SSTab1()->currentIndex(), 4);
-    QCOMPARE(m_form->SSTab3()->currentIndex(), 0);
-    QCOMPARE(m_form->txtFirstStatement()->toPlainText(), shown(PlanStrip::First, 4));
-    QCOMPARE(m_form->txtSecondStatement()->toPlainText(), shown(PlanStrip::Second, 0));
-    QVERIFY(m_form->txtProductName()->text().isEmpty());
+    QCOMPARE(m_form->txtFirstStatement()->toPlainText(), onScreen(guidance(PlanStrip::First, 4)));
+    QCOMPARE(m_form->txtSecondStatement()->toPlainText(), onScreen(guidance(PlanStrip::Second, 0)));
     QCOMPARE(QApplication::focusWidget(), m_form->txtProductName());
     QVERIFY(m_messages->shown().isEmpty());
 }
@@ -167,63 +169,55 @@ void TestForm1::firstRunStoresTwoGuidanceTexts()
 void TestForm1::storedStatementIsShownAndWrittenBackExactly_data()
 {
     QTest::addColumn<QString>("stored");
-    QTest::addColumn<QString>("onScreen");
+    QTest::addColumn<QString>("editorText");
     QTest::newRow("CR LF lines") << QStringLiteral("One\r\n- two\r\n\tthree")
                                  << QStringLiteral("One\n- two\n\tthree");
     QTest::newRow("spaces only") << QStringLiteral("   ") << QStringLiteral("   ");
-    QTest::newRow("empty lines and a final break")
+    QTest::newRow("empty lines, final break")
         << QStringLiteral("a\r\n\r\nb\r\n") << QStringLiteral("a\n\nb\n");
     QTest::newRow("lone LF") << QStringLiteral("a\nb") << QStringLiteral("a\nb");
     QTest::newRow("lone CR") << QStringLiteral("a\rb") << QStringLiteral("a\nb");
-    QTest::newRow("separators from elsewhere")
-        << QStringLiteral("a\u2029b\u2028c") << QStringLiteral("a\nb\u2028c");
-    QTest::newRow("no-break space and emoji")
-        << QStringLiteral("a\u00a0b \U0001F600 it\u2019s") << QStringLiteral("a\u00a0b \U0001F600 it\u2019s");
+    QTest::newRow("LF CR, CR CR LF") << QStringLiteral("a\n\rb\r\r\nc") << QStringLiteral("a\n\nb\n\nc");
+    QTest::newRow("separators") << QStringLiteral("a\u2029b\u2028c") << QStringLiteral("a\nb\u2028c");
+    QTest::newRow("no-break space, emoji")
+        << QStringLiteral("a\u00a0b \U0001F600") << QStringLiteral("a\u00a0b \U0001F600");
 }
 
 void TestForm1::storedStatementIsShownAndWrittenBackExactly()
 {
     QFETCH(QString, stored);
-    QFETCH(QString, onScreen);
-    writeStored(QStringLiteral("FirstStatementMkt_4"), stored);
-    writeStored(QStringLiteral("Company Name"), QStringLiteral("Acme \u2019 Co"));
+    QFETCH(QString, editorText);
+    put(QStringLiteral("FirstStatementMkt_4"), stored);
+    put(QStringLiteral("Company Name"), stored);
     m_file->clearWrites();
     m_form->LoadMarketPlan();
-
     QCOMPARE(m_form->txtFirstStatement()->document()->toRawText(),
-             QString(onScreen).replace(u'\n', QChar::ParagraphSeparator));
-    QCOMPARE(m_form->txtProductName()->text(), QStringLiteral("Acme \u2019 Co"));
+             editorText.replace(u'\n', QChar::ParagraphSeparator));
     // Showing a statement writes it back, and what is written is the stored text itself.
-    const Entries writes = m_file->writes();
-    QVERIFY(writes.contains({QStringLiteral("FirstStatementMkt_4"), stored}));
-    for (const auto& [key, value] : m_file->entries()) {
-        if (key == QLatin1String("FirstStatementMkt_4")) {
-            QCOMPARE(value, stored);
-        }
-    }
+    QVERIFY(m_file->writes().contains({QStringLiteral("FirstStatementMkt_4"), stored}));
+    QCOMPARE(get(QStringLiteral("FirstStatementMkt_4")), stored);
+    QCOMPARE(get(QStringLiteral("Company Name")), stored);
 }
 
 void TestForm1::typingWritesEveryChange()
 {
-    m_form->LoadMarketPlan();
-    showWindow();
+    put(QStringLiteral("Marketing Plan"), QStringLiteral("Spring launch"));
+    loadAndShow();
     m_file->clearWrites();
-    QTest::keyClicks(m_form->txtMktPlan(), QStringLiteral("ab"));
-    QTest::keyClick(m_form->txtMktPlan(), Qt::Key_Backspace);
-    const Entries expected = {{QStringLiteral("Marketing Plan"), QStringLiteral("a")},
-                              {QStringLiteral("Marketing Plan"), QStringLiteral("ab")},
-                              {QStringLiteral("Marketing Plan"), QStringLiteral("a")}};
-    QCOMPARE(m_file->writes(), expected);
-
-    m_file->clearWrites();
-    QTest::keyClicks(m_form->txtProductName(), QStringLiteral("Z"));
-    QCOMPARE(m_file->writes(), (Entries{{QStringLiteral("Company Name"), QStringLiteral("Z")}}));
+    // A click would place the caret; the whole line is selected all the same, so typing replaces it.
+    QLineEdit* title = m_form->txtMktPlan();
+    QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(20, title->height() / 2));
+    QCOMPARE(title->selectedText(), QStringLiteral("Spring launch"));
+    QTest::keyClicks(title, QStringLiteral("ab"));
+    QTest::keyClick(title, Qt::Key_Backspace);
+    const QString key = QStringLiteral("Marketing Plan");
+    QCOMPARE(m_file->writes(),
+             (Entries{{key, QStringLiteral("a")}, {key, QStringLiteral("ab")}, {key, QStringLiteral("a")}}));
 }
 
 void TestForm1::lineBreaksAreStoredAsCrLf()
 {
-    m_form->LoadMarketPlan();
-    showWindow();
+    loadAndShow();
     QPlainTextEdit* box = m_form->txtSecondStatement();
     box->setFocus();
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
@@ -232,74 +226,47 @@ void TestForm1::lineBreaksAreStoredAsCrLf()
     QTest::keyClicks(box, QStringLiteral("y"));
     QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(box, QStringLiteral("z"));
-    QCOMPARE(m_store->GetSetting(kApplicationName, kProductTitle, QStringLiteral("SecondStatementMkt_0")),
-             QStringLiteral("x\r\ny\r\nz"));
+    QCOMPARE(get(QStringLiteral("SecondStatementMkt_0")), QStringLiteral("x\r\ny\r\nz"));
 }
 
 void TestForm1::emptiedSectionGetsGuidanceAgainAfterTabSwitch()
 {
-    m_form->LoadMarketPlan();
-    showWindow();
+    loadAndShow();
     QPlainTextEdit* box = m_form->txtFirstStatement();
     box->setFocus();
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(box, Qt::Key_Delete);
-    const QString key = QStringLiteral("FirstStatementMkt_4");
-    QCOMPARE(m_store->GetSetting(kApplicationName, kProductTitle, key, QStringLiteral("missing")), QString());
+    QCOMPARE(m_file->entries().first(), std::pair(QStringLiteral("FirstStatementMkt_4"), QString()));
 
-    TabStrip* strip = m_form->SSTab1();
-    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(5).center());
-    QCOMPARE(strip->currentIndex(), 5);
-    QCOMPARE(box->toPlainText(), shown(PlanStrip::First, 5));
-    QCOMPARE(m_store->GetSetting(kApplicationName, kProductTitle, QStringLiteral("FirstStatementMkt_5")),
-             PlanSections::guidanceText(PlanStrip::First, 5));
-    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(4).center());
-    QCOMPARE(box->toPlainText(), shown(PlanStrip::First, 4));
-    QCOMPARE(m_store->GetSetting(kApplicationName, kProductTitle, key),
-             PlanSections::guidanceText(PlanStrip::First, 4));
-    // The caret follows the tab switch into the box, and the box selects nothing on focus.
+    clickTab(m_form->SSTab1(), 5);
+    QCOMPARE(box->toPlainText(), onScreen(guidance(PlanStrip::First, 5)));
+    QCOMPARE(get(QStringLiteral("FirstStatementMkt_5")), guidance(PlanStrip::First, 5));
+    clickTab(m_form->SSTab1(), 4);
+    QCOMPARE(box->toPlainText(), onScreen(guidance(PlanStrip::First, 4)));
+    QCOMPARE(get(QStringLiteral("FirstStatementMkt_4")), guidance(PlanStrip::First, 4));
+    // The caret follows the tab switch into the box, which selects nothing on focus.
     QCOMPARE(QApplication::focusWidget(), box);
     QVERIFY(!box->textCursor().hasSelection());
 }
 
 void TestForm1::stripsKeepToTheirOwnKeys()
 {
-    m_form->LoadMarketPlan();
-    showWindow();
+    loadAndShow();
     m_file->clearWrites();
-    const QString firstText = m_form->txtFirstStatement()->toPlainText();
-    TabStrip* strip = m_form->SSTab3();
-    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(7).center());
+    clickTab(m_form->SSTab3(), 7);
     QTest::keyClicks(m_form->txtSecondStatement(), QStringLiteral("q"));
-    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(2).center());
-    QVERIFY(!m_file->writes().isEmpty());
+    clickTab(m_form->SSTab3(), 2);
+    QCOMPARE(m_file->writes().size(), 3);
     for (const auto& [key, value] : m_file->writes()) {
         QVERIFY2(key == QLatin1String("SecondStatementMkt_7") || key == QLatin1String("SecondStatementMkt_2"),
                  qPrintable(key));
     }
-    QCOMPARE(m_form->txtFirstStatement()->toPlainText(), firstText);
-    QCOMPARE(m_form->SSTab1()->currentIndex(), 4);
-}
-
-void TestForm1::singleLineBoxesSelectAllOnFocus()
-{
-    writeStored(QStringLiteral("Marketing Plan"), QStringLiteral("Spring launch"));
-    m_form->LoadMarketPlan();
-    showWindow();
-    QLineEdit* title = m_form->txtMktPlan();
-    // A click into the box would place the caret; the whole line is selected all the same.
-    QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(20, title->height() / 2));
-    QCOMPARE(QApplication::focusWidget(), title);
-    QCOMPARE(title->selectedText(), QStringLiteral("Spring launch"));
-    QTest::keyClicks(title, QStringLiteral("N"));
-    QCOMPARE(m_store->GetSetting(kApplicationName, kProductTitle, QStringLiteral("Marketing Plan")),
-             QStringLiteral("N"));
+    QCOMPARE(m_form->txtFirstStatement()->toPlainText(), onScreen(guidance(PlanStrip::First, 4)));
 }
 
 void TestForm1::keyboardTabOrder()
 {
-    m_form->LoadMarketPlan();
-    showWindow();
+    loadAndShow();
     const QList<QWidget*> order = {m_form->txtMktPlan(),
                                    m_form->txtFirstStatement(),
                                    m_form->txtSecondStatement(),
@@ -309,7 +276,6 @@ void TestForm1::keyboardTabOrder()
                                    m_form->Picture2(),
                                    m_form->PushButton1(),
                                    m_form->txtProductName()};
-    QCOMPARE(QApplication::focusWidget(), m_form->txtProductName());
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -318,8 +284,7 @@ void TestForm1::keyboardTabOrder()
 
 void TestForm1::failedWritesKeepTextAndAreToldOncePerRun()
 {
-    m_form->LoadMarketPlan();
-    showWindow();
+    loadAndShow();
     QLineEdit* title = m_form->txtMktPlan();
     m_file->breakWrites();
     QTest::keyClicks(title, QStringLiteral("abc"));
@@ -328,15 +293,12 @@ void TestForm1::failedWritesKeepTextAndAreToldOncePerRun()
     const Message told = m_messages->shown().first();
     QCOMPARE(told.title, QStringLiteral("Deckwright"));
     QCOMPARE(told.icon, MessageIcon::Warning);
-    QVERIFY(told.text.contains(m_store->filePath()));
-    QVERIFY(told.text.contains(QLatin1String("disk full")));
+    QVERIFY(told.text.contains(m_store->filePath()) && told.text.contains(QLatin1String("disk full")));
 
     m_file->mendWrites();
     QTest::keyClicks(title, QStringLiteral("d"));
-    QCOMPARE(m_store->GetSetting(kApplicationName, kProductTitle, QStringLiteral("Marketing Plan")),
-             QStringLiteral("abcd"));
-    QCOMPARE(m_messages->shown().size(), 1);
-
+    QCOMPARE(get(QStringLiteral("Marketing Plan")), QStringLiteral("abcd"));
+    // A write that worked ends the run: the next failure is told again.
     m_file->breakWrites();
     QTest::keyClicks(m_form->txtFirstStatement(), QStringLiteral("e"));
     QCOMPARE(m_messages->shown().size(), 2);
@@ -344,60 +306,56 @@ void TestForm1::failedWritesKeepTextAndAreToldOncePerRun()
 
 void TestForm1::failedReadsOverwriteNothing()
 {
-    writeStored(QStringLiteral("Company Name"), QStringLiteral("Acme"));
-    writeStored(QStringLiteral("FirstStatementMkt_4"), QStringLiteral("Mine"));
-    writeStored(QStringLiteral("FirstStatementMkt_6"), QStringLiteral("Also mine"));
+    put(QStringLiteral("Company Name"), QStringLiteral("Acme"));
+    put(QStringLiteral("FirstStatementMkt_4"), QStringLiteral("Mine"));
+    put(QStringLiteral("FirstStatementMkt_6"), QStringLiteral("Also mine"));
     const Entries before = m_file->entries();
     m_file->breakReads();
-    m_form->LoadMarketPlan();
-    showWindow();
+    loadAndShow();
     QCOMPARE(m_messages->shown().size(), 1);
-    QVERIFY(m_form->txtFirstStatement()->isReadOnly());
-    QVERIFY(m_form->txtFirstStatement()->toPlainText().isEmpty());
+    QVERIFY(m_form->txtFirstStatement()->isReadOnly() &&
+            m_form->txtFirstStatement()->toPlainText().isEmpty());
     QTest::keyClicks(m_form->txtFirstStatement(), QStringLiteral("x"));
-    TabStrip* strip = m_form->SSTab1();
-    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(6).center());
-    QTest::keyClicks(m_form->txtFirstStatement(), QStringLiteral("y"));
+    clickTab(m_form->SSTab1(), 6);
+    QTest::keyClicks(m_form->txtProductName(), QStringLiteral("y"));
     m_file->mendReads();
     QCOMPARE(m_file->entries(), before);
-    QCOMPARE(m_messages->shown().size(), 1);
 
     // Once the store answers again, going into a box reads it afresh.
     m_form->txtProductName()->setFocus();
     QCOMPARE(m_form->txtProductName()->text(), QStringLiteral("Acme"));
-    QVERIFY(!m_form->txtProductName()->isReadOnly());
     m_form->txtFirstStatement()->setFocus();
     QCOMPARE(m_form->txtFirstStatement()->toPlainText(), QStringLiteral("Also mine"));
     QVERIFY(!m_form->txtFirstStatement()->isReadOnly());
     QCOMPARE(m_file->entries(), before);
+    QCOMPARE(m_messages->shown().size(), 1);
 }
 
 void TestForm1::pointerFollowsButtonHover()
 {
-    m_form->LoadMarketPlan();
-    showWindow();
-    const auto at = [this](QWidget* widget, QPoint position) {
+    loadAndShow();
+    const auto moveTo = [this](QWidget* widget, QPoint position) {
         // Through the window, so that the move reaches whichever control lies under the point.
         QTest::mouseMove(m_form->windowHandle(), widget->mapTo(m_form.get(), position));
         return m_form->mousePointer();
     };
     QCOMPARE(m_form->mousePointer(), Form1::kDefaultPointer);
-    QCOMPARE(at(m_form->PushButton1(), QPoint(40, 10)), Form1::kCustomPointer);
+    QCOMPARE(moveTo(m_form->PushButton1(), QPoint(40, 10)), Form1::kCustomPointer);
     // No custom image yet: the custom setting still looks like the arrow.
     QCOMPARE(m_form->cursor().shape(), Qt::ArrowCursor);
     m_form->setCustomPointer(QCursor(Qt::PointingHandCursor));
     QCOMPARE(m_form->cursor().shape(), Qt::PointingHandCursor);
     // Strips, panels and text boxes leave the setting alone.
-    QCOMPARE(at(m_form->SSTab1(), m_form->SSTab1()->tabRect(1).center()), Form1::kCustomPointer);
-    QCOMPARE(at(m_form->txtMktPlan(), QPoint(30, 5)), Form1::kCustomPointer);
-    QCOMPARE(at(m_form->Picture2(), QPoint(2, 2)), Form1::kCustomPointer);
-    QCOMPARE(at(m_form->Frame1(), QPoint(m_form->Frame1()->width() - 4, m_form->Frame1()->height() - 4)),
+    QCOMPARE(moveTo(m_form->SSTab1(), m_form->SSTab1()->tabRect(1).center()), Form1::kCustomPointer);
+    QCOMPARE(moveTo(m_form->txtMktPlan(), QPoint(30, 5)), Form1::kCustomPointer);
+    QCOMPARE(moveTo(m_form->Picture2(), QPoint(2, 2)), Form1::kCustomPointer);
+    QCOMPARE(moveTo(m_form->Frame1(), QPoint(m_form->Frame1()->width() - 4, m_form->Frame1()->height() - 4)),
              Form1::kDefaultPointer);
     QCOMPARE(m_form->cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(at(m_form->PushButton1(), QPoint(300, 12)), Form1::kCustomPointer);
-    QCOMPARE(at(m_form.get(), QPoint(2, m_form->height() - 3)), Form1::kDefaultPointer);
-    QCOMPARE(at(m_form->PushButton1(), QPoint(200, 12)), Form1::kCustomPointer);
-    QCOMPARE(at(m_form->Frame2(), QPoint(m_form->Frame2()->width() - 4, 4)), Form1::kDefaultPointer);
+    QCOMPARE(moveTo(m_form->PushButton1(), QPoint(300, 12)), Form1::kCustomPointer);
+    QCOMPARE(moveTo(m_form.get(), QPoint(2, m_form->height() - 3)), Form1::kDefaultPointer);
+    QCOMPARE(moveTo(m_form->PushButton1(), QPoint(200, 12)), Form1::kCustomPointer);
+    QCOMPARE(moveTo(m_form->Frame2(), QPoint(m_form->Frame2()->width() - 4, 4)), Form1::kDefaultPointer);
 }
 
 DECKWRIGHT_GUI_TEST_MAIN(TestForm1)

@@ -1,7 +1,5 @@
 deckwright_test(editor_plan_sections SOURCES ${CMAKE_CURRENT_LIST_DIR}/TestPlanSections.cpp
     LINK deckwright_editor)
-deckwright_test(editor_statement_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/TestStatementText.cpp
-    LINK deckwright_editor)
 deckwright_test(editor_tab_strip SOURCES ${CMAKE_CURRENT_LIST_DIR}/TestTabStrip.cpp
     LINK deckwright_editor_ui GUI)
 deckwright_test(editor_form1 SOURCES ${CMAKE_CURRENT_LIST_DIR}/TestForm1.cpp

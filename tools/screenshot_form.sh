@@ -30,6 +30,9 @@ export DISPLAY=":$(cat "$work/display")"
 XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb "$program" &
 program_pid=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Deckwright$' | head -n 1)
+# No window manager runs here, so the window is given the keyboard focus directly; the caret
+# then shows where a user would find it.
+xdotool windowfocus --sync "$window" || true
 # Give the window time to paint everything once.
 sleep 1.5
 eval "$(xdotool getwindowgeometry --shell "$window")"

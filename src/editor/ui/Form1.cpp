@@ -283,6 +283,7 @@ void Form1::showSection(StatementBox& statement)
             statement.showing = true;
             statement.box->setPlainText(StatementText::toEditorText(statement.shownStatement));
             statement.showing = false;
+            statement.shownEditorText = statement.box->document()->toRawText();
         } else {
             // Nothing is shown that did not come from the store, so nothing can be written over
             // the statement that could not be read.

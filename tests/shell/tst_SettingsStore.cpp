@@ -283,7 +283,8 @@ void TestSettingsStore::damagedFileIsMovedAsideWhole_data()
     QTest::newRow("text file") << QByteArray("Company Name=Acme\r\n") << false;
     QTest::newRow("random bytes with a log beside") << random << true;
 
-    // A real store whose header is intact but whose pages were overwritten.
+    // A real store whose header is intact but whose pages were overwritten: first all pages
+    // after the first, then only the page of the key index, which the schema still names.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.sqlite"));
     {
@@ -291,11 +292,17 @@ void TestSettingsStore::damagedFileIsMovedAsideWhole_data()
         for (int i = 0; i < 8; ++i)
             save(store, QStringLiteral("FirstStatementMkt_%1").arg(i), QString(3000, QLatin1Char('s')));
     }
-    QByteArray damaged = readAll(path);
-    QVERIFY(damaged.size() > 3 * 4096);
-    for (int i = 4096; i < damaged.size(); ++i)
-        damaged[i] = char(0xA5);
-    QTest::newRow("pages overwritten") << damaged << false;
+    const QByteArray sound = readAll(path);
+    const int pageSize = queryOne(path, "PRAGMA page_size").toInt();
+    const int indexPage = queryOne(path, "SELECT rootpage FROM sqlite_master WHERE type = 'index'").toInt();
+    QVERIFY(pageSize > 0 && indexPage > 1 && sound.size() > 3 * pageSize);
+
+    QByteArray tablePages = sound;
+    tablePages.replace(pageSize, sound.size() - pageSize, QByteArray(sound.size() - pageSize, char(0xA5)));
+    QTest::newRow("pages overwritten") << tablePages << false;
+    QByteArray indexPageOnly = sound;
+    indexPageOnly.replace((indexPage - 1) * pageSize, pageSize, QByteArray(pageSize, char(0xA5)));
+    QTest::newRow("index page overwritten") << indexPageOnly << false;
 }
 
 void TestSettingsStore::damagedFileIsMovedAsideWhole()

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace deckwright {
 
@@ -161,6 +162,25 @@ QString asideName(const QString& filePath)
     }
 }
 
+// Moves the damaged file and its log and shared-memory files to the name given. A log left
+// behind would be replayed into the new store, so either all of them move or none does.
+bool moveWithCompanions(const QByteArray& from, const QByteArray& to)
+{
+    std::vector<const char*> moved;
+    for (const char* suffix : {"-wal", "-shm", ""}) {
+        const QByteArray source = from + suffix;
+        if (suffix[0] != '\0' && !exists(source))
+            continue;
+        if (::rename(source.constData(), (to + suffix).constData()) != 0) {
+            for (const char* done : moved)
+                ::rename((to + done).constData(), (from + done).constData());
+            return false;
+        }
+        moved.push_back(suffix);
+    }
+    return true;
+}
+
 } // namespace
 
 SettingsStore::SettingsStore(const QString& filePath) : m_filePath(filePath)
@@ -241,15 +261,8 @@ void SettingsStore::openIfClosed() const
         if (examined && identityOf(path) != examined)
             continue;
         const QString aside = asideName(m_filePath);
-        const QByteArray asidePath = QFile::encodeName(aside);
-        if (::rename(path.constData(), asidePath.constData()) != 0)
+        if (!moveWithCompanions(path, QFile::encodeName(aside)))
             throw StoreError(failure->message);
-        for (const char* companion : {"-wal", "-shm"}) {
-            const QByteArray from = path + companion;
-            // A log left behind would be replayed into the new store, so it must go too.
-            if (exists(from) && ::rename(from.constData(), (asidePath + companion).constData()) != 0)
-                throw StoreError(failure->message);
-        }
         m_movedAsideTo = aside;
     }
 }

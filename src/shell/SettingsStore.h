@@ -27,9 +27,10 @@ class SettingsStore
 {
 public:
     // Opens (creating the file and its folder when needed) the store at filePath. A file that
-    // is not a database is moved aside first (see movedAsideTo()) and a new empty store takes
-    // its place. Never throws: while the file cannot be opened, every call tries to open it
-    // again and throws StoreError when that still fails.
+    // is not a database, or whose pages no longer hold together, is moved aside with its log
+    // (see movedAsideTo()) and a new empty store takes its place; a file that is merely locked
+    // or read-only stays where it is. Never throws: while the file cannot be opened, every call
+    // tries to open it again and throws StoreError when that still fails.
     explicit SettingsStore(const QString& filePath);
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;

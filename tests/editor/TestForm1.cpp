@@ -318,15 +318,16 @@ void TestForm1::failedReadsOverwriteNothing()
     QTest::keyClicks(m_form->txtFirstStatement(), QStringLiteral("x"));
     clickTab(m_form->SSTab1(), 6);
     QTest::keyClicks(m_form->txtProductName(), QStringLiteral("y"));
+    m_form->txtFirstStatement()->setFocus();
     m_file->mendReads();
     QCOMPARE(m_file->entries(), before);
 
-    // Once the store answers again, going into a box reads it afresh.
-    m_form->txtProductName()->setFocus();
-    QCOMPARE(m_form->txtProductName()->text(), QStringLiteral("Acme"));
-    m_form->txtFirstStatement()->setFocus();
+    // Once the store answers again, going into a box, or clicking the one with the caret, reads afresh.
+    QTest::mouseClick(m_form->txtFirstStatement()->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
     QCOMPARE(m_form->txtFirstStatement()->toPlainText(), QStringLiteral("Also mine"));
     QVERIFY(!m_form->txtFirstStatement()->isReadOnly());
+    m_form->txtProductName()->setFocus();
+    QCOMPARE(m_form->txtProductName()->text(), QStringLiteral("Acme"));
     QCOMPARE(m_file->entries(), before);
     QCOMPARE(m_messages->shown().size(), 1);
 }

@@ -87,10 +87,12 @@ Form1::Form1(SettingsStore& store, QWidget* parent) : QWidget(parent), m_store(s
     connect(m_txtSecondStatement, &QPlainTextEdit::textChanged, this, &Form1::txtSecondStatement_Change);
     connect(m_pushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
 
+    // Mouse clicks on a multi-line box land on its viewport, focus changes on the box itself.
     for (QWidget* watched : {static_cast<QWidget*>(m_pushButton1), static_cast<QWidget*>(m_frame1),
                              static_cast<QWidget*>(m_frame2), static_cast<QWidget*>(m_txtProductName),
                              static_cast<QWidget*>(m_txtMktPlan), static_cast<QWidget*>(m_txtFirstStatement),
-                             static_cast<QWidget*>(m_txtSecondStatement)}) {
+                             static_cast<QWidget*>(m_txtSecondStatement), m_txtFirstStatement->viewport(),
+                             m_txtSecondStatement->viewport()}) {
         watched->installEventFilter(this);
     }
 
@@ -336,7 +338,7 @@ bool Form1::readSetting(const QString& key, QString& value)
                 {QStringLiteral("Deckwright could not read your plan from the settings store\n%1\n\n%2\n\n"
                                 "The boxes that could not be filled stay empty and locked, so that "
                                 "nothing stored is overwritten. Click into a box to try again.")
-                     .arg(m_store.filePath(), QString::fromLocal8Bit(error.what())),
+                     .arg(m_store.filePath(), QString::fromUtf8(error.what())),
                  kProductTitle, MessageButtons::Ok, MessageIcon::Warning});
         }
         return false;
@@ -358,7 +360,7 @@ void Form1::writeSetting(const QString& key, const QString& value)
                                 "Your text stays in the window, and every further change is tried "
                                 "again. This message does not come back until a change has been "
                                 "saved.")
-                     .arg(m_store.filePath(), QString::fromLocal8Bit(error.what())),
+                     .arg(m_store.filePath(), QString::fromUtf8(error.what())),
                  kProductTitle, MessageButtons::Ok, MessageIcon::Warning});
         }
     }
@@ -395,6 +397,21 @@ void Form1::mouseMoveEvent(QMouseEvent* event)
     QWidget::mouseMoveEvent(event);
 }
 
+void Form1::retryUnreadable(QObject* watched)
+{
+    if (watched == m_txtProductName && m_productName.unreadable) {
+        loadLine(m_productName);
+    } else if (watched == m_txtMktPlan && m_planTitle.unreadable) {
+        loadLine(m_planTitle);
+    } else if ((watched == m_txtFirstStatement || watched == m_txtFirstStatement->viewport()) &&
+               m_firstStatement.unreadable) {
+        showSection(m_firstStatement);
+    } else if ((watched == m_txtSecondStatement || watched == m_txtSecondStatement->viewport()) &&
+               m_secondStatement.unreadable) {
+        showSection(m_secondStatement);
+    }
+}
+
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -409,25 +426,22 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::FocusIn: {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        retryUnreadable(watched);
         if (watched == m_txtProductName || watched == m_txtMktPlan) {
-            LineBox& line = watched == m_txtProductName ? m_productName : m_planTitle;
-            if (line.unreadable) {
-                loadLine(line);
-            }
             if (watched == m_txtProductName) {
                 txtProductName_GotFocus();
             } else {
                 txtMktPlan_GotFocus();
             }
-            m_selectAfterClick = reason == Qt::MouseFocusReason ? line.box : nullptr;
-        } else if (watched == m_txtFirstStatement && m_firstStatement.unreadable) {
-            showSection(m_firstStatement);
-        } else if (watched == m_txtSecondStatement && m_secondStatement.unreadable) {
-            showSection(m_secondStatement);
+            const bool byClick = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+            m_selectAfterClick = byClick ? static_cast<QLineEdit*>(watched) : nullptr;
         }
         break;
     }
+    case QEvent::MouseButtonPress:
+        // A click into a box that already has the focus also asks the store again.
+        retryUnreadable(watched);
+        break;
     case QEvent::MouseButtonRelease:
         if (watched == m_selectAfterClick) {
             m_selectAfterClick = nullptr;

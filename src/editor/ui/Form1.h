@@ -106,6 +106,8 @@ private:
     void setUnreadable(QLineEdit* box, bool unreadable);
     void setUnreadable(QPlainTextEdit* box, bool unreadable);
     void selectWholeText(QLineEdit* box);
+    // Reads a box again whose last read failed, when the user goes into it.
+    void retryUnreadable(QObject* watched);
     bool readSetting(const QString& key, QString& value);
     void writeSetting(const QString& key, const QString& value);
     void applyPointer();

@@ -173,6 +173,7 @@ void TestForm1::storedStatementIsShownAndWrittenBackExactly_data()
     QTest::newRow("CR LF lines") << QStringLiteral("One\r\n- two\r\n\tthree")
                                  << QStringLiteral("One\n- two\n\tthree");
     QTest::newRow("spaces only") << QStringLiteral("   ") << QStringLiteral("   ");
+    QTest::newRow("longer than a line box's usual limit") << QString(40000, u'x') << QString(40000, u'x');
     QTest::newRow("empty lines, final break")
         << QStringLiteral("a\r\n\r\nb\r\n") << QStringLiteral("a\n\nb\n");
     QTest::newRow("lone LF") << QStringLiteral("a\nb") << QStringLiteral("a\nb");

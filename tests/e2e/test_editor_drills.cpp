@@ -59,6 +59,8 @@ private slots:
     void damagedStoreIsMovedAsideAndTheUserTold();
     void readOnlyStoreIsNeverOverwritten();
     void unreachableStoreFolderWritesNothing();
+    void unusualTextSurvivesLoadingAndEditing_data();
+    void unusualTextSurvivesLoadingAndEditing();
 
 private:
     // Starts the program in home, on this test's display; empty when its window never showed.
@@ -348,6 +350,81 @@ void TestEditorDrills::unreachableStoreFolderWritesNothing()
             [](const std::optional<QString>& value) { return value == QStringLiteral("Back"); }, 10000),
         qPrintable(StoreFile::value(home.storePath(), kCompanyName).value_or(QStringLiteral("<missing>"))));
     QCOMPARE(m_desktop->visibleWindows(program.pid()).size(), 1);
+}
+
+void TestEditorDrills::unusualTextSurvivesLoadingAndEditing_data()
+{
+    QTest::addColumn<QString>("value");
+
+    QStringList lines;
+    for (int i = 0; i < 10000; ++i) {
+        lines.append(QStringLiteral("Line %1 of a long statement").arg(i));
+    }
+    QTest::newRow("10,000 lines") << lines.join(QStringLiteral("\r\n"));
+    const QString row64 =
+        QStringLiteral("Sixty-four characters of plain text make one row of this text.").leftJustified(64);
+    QTest::newRow("1 MB") << QStringList(16384, row64).join(QStringLiteral("\r\n")).left(1 << 20);
+    QTest::newRow("lines of 10,000 characters")
+        << QStringList(5, QString(10000, QLatin1Char('w'))).join(QStringLiteral("\r\n"));
+    QTest::newRow("tabs") << QStringLiteral("\tindented\r\n\t\ttwice\tand inside\t");
+    QString controls;
+    for (char16_t c = 1; c < 32; ++c) {
+        if (c != u'\r' && c != u'\n') {
+            controls += QChar(c);
+        }
+    }
+    QTest::newRow("control characters") << controls + QChar(0x7f) + QStringLiteral(" end");
+    QTest::newRow("emoji") << QStringLiteral(
+        "Launch \U0001F680 for families \U0001F469\u200D\U0001F469\u200D\U0001F467 "
+        "\u00e9\u0301 flags \U0001F1EB\U0001F1F7");
+    QTest::newRow("right to left") << QStringLiteral(
+        "\u05E9\u05DC\u05D5\u05DD 2025 \u0645\u0631\u062D\u0628\u0627 "
+        "mixed \u202Ereversed\u202C end");
+}
+
+void TestEditorDrills::unusualTextSurvivesLoadingAndEditing()
+{
+    QFETCH(QString, value);
+    const QStringList keys{kCompanyName, kMarketingPlan, kFirstStatement4,
+                           QStringLiteral("SecondStatementMkt_0")};
+
+    FreshHome home;
+    QVERIFY(StoreFile::write(home.storePath(), QStringLiteral("ShowAgain"), QStringLiteral("1")));
+    for (const QString& key : keys) {
+        QVERIFY(StoreFile::write(home.storePath(), key, value));
+    }
+    std::optional<WindowInfo> window;
+    auto program = start(home, &window);
+    QVERIFY2(window, "the main window did not show");
+
+    // Loading writes back what each box shows; that must be exactly what was stored.
+    for (const QString& key : keys) {
+        const QString after = StoreFile::value(home.storePath(), key).value_or(QStringLiteral("<missing>"));
+        QVERIFY2(
+            after == value,
+            qPrintable(QStringLiteral("%1 changed by loading: %2 characters, first difference at %3")
+                           .arg(key)
+                           .arg(after.size())
+                           .arg(std::mismatch(after.begin(), after.end(), value.begin(), value.end()).first -
+                                after.begin())));
+    }
+
+    // A key typed at the end of each box lands after exactly the stored text.
+    QVERIFY(m_desktop->focus(window->id));
+    const QList<QStringList> keysToEnd{{QStringLiteral("End")},
+                                       {QStringLiteral("Tab"), QStringLiteral("End")},
+                                       {QStringLiteral("Tab"), QStringLiteral("ctrl+End")},
+                                       {QStringLiteral("Tab"), QStringLiteral("ctrl+End")}};
+    for (int i = 0; i < keys.size(); ++i) {
+        QVERIFY(m_desktop->key(keysToEnd[i]));
+        QVERIFY(m_desktop->type(QStringLiteral("Z")));
+        QVERIFY2(StoreFile::waitFor(
+                     home.storePath(), keys[i],
+                     [&](const std::optional<QString>& stored) { return stored == value + QLatin1Char('Z'); },
+                     30000),
+                 qPrintable(keys[i]));
+    }
+    QCOMPARE(m_desktop->visibleWindows(program->pid()).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestEditorDrills)

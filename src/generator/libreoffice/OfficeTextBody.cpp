@@ -2,6 +2,8 @@
 
 #include "generator/libreoffice/UnoBoundary.h"
 
+#include <com/sun/star/awt/FontDescriptor.hpp>
+#include <com/sun/star/awt/FontFamily.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/style/NumberingType.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
@@ -128,6 +130,13 @@ uno::Reference<css::container::XIndexReplace> OfficeTextBody::plainBulletRules()
     rules->getByIndex(0) >>= level;
     setLevelSetting(level, "NumberingType", uno::Any(css::style::NumberingType::CHAR_SPECIAL));
     setLevelSetting(level, "BulletChar", uno::Any(kPlainBullet));
+    // The bullet character is one of an ordinary text font. Left in a symbol font such as the
+    // Wingdings that presentations often carry, it would be stored as that font's character
+    // at the same code, a pair of scissors, and come back so from the saved file.
+    css::awt::FontDescriptor font;
+    font.Name = "Arial";
+    font.Family = css::awt::FontFamily::SWISS;
+    setLevelSetting(level, "BulletFont", uno::Any(font));
     rules->replaceByIndex(0, uno::Any(level));
     m_plainBulletRules = rules;
     return m_plainBulletRules;

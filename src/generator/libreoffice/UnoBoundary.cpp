@@ -2,6 +2,7 @@
 
 #include "generator/libreoffice/TextPositionMap.h"
 
+#include <QRegularExpression>
 #include <cppuhelper/exc_hlp.hxx>
 
 namespace deckwright::libreoffice {
@@ -23,7 +24,10 @@ om::AutomationError caughtOfficeError()
     QString description;
     css::uno::Exception exception;
     if (caught >>= exception) {
-        description = toQString(exception.Message).trimmed();
+        // The office ends its messages with the place in its sources that raised them, which
+        // tells the user nothing; some messages are nothing but that place.
+        static const QRegularExpression sourcePlace(QStringLiteral("\\s*\\bat \\S+:\\d+\\s*$"));
+        description = toQString(exception.Message).remove(sourcePlace).trimmed();
     }
     if (description.isEmpty()) {
         description = toQString(caught.getValueTypeName());

@@ -12,11 +12,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -29,7 +28,8 @@ const QString kShapeName = QStringLiteral("Rectangle 3");
 // Six lines in the way the plan sections' guidance reads: points and dashed sub-points.
 const QStringList kLines{
     QStringLiteral("Positioning of product or service."),
-    QStringLiteral("- Statement that distinctly defines the product in its market and against its competition."),
+    QStringLiteral(
+        "- Statement that distinctly defines the product in its market and against its competition."),
     QStringLiteral("Target market"),
     QStringLiteral("- Who buys, where and why"),
     QStringLiteral("  - Segments by size and need"),
@@ -56,9 +56,9 @@ class TimedTextRange : public om::TextRange
 {
 public:
     TimedTextRange(std::shared_ptr<om::TextRange> inner, OperationTimes& times)
-        : m_inner(std::move(inner))
-        , m_times(times)
-    {}
+        : m_inner(std::move(inner)), m_times(times)
+    {
+    }
 
     template <typename Call> auto timed(const char* name, Call&& call) const
     {

@@ -6,7 +6,6 @@
 
 #include <com/sun/star/drawing/XDrawPage.hpp>
 #include <com/sun/star/drawing/XDrawPages.hpp>
-#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <utility>
 
 namespace deckwright::libreoffice {
@@ -21,9 +20,7 @@ LibreOfficePresentation::LibreOfficePresentation(std::shared_ptr<OfficeDocument>
 std::shared_ptr<om::Slide> LibreOfficePresentation::slide(int number)
 {
     return officeCall([&] {
-        const uno::Reference<css::drawing::XDrawPagesSupplier> supplier(m_document->model(),
-                                                                        uno::UNO_QUERY_THROW);
-        const uno::Reference<css::drawing::XDrawPages> pages = supplier->getDrawPages();
+        const uno::Reference<css::drawing::XDrawPages>& pages = m_document->drawPages();
         const sal_Int32 count = pages->getCount();
         if (number < 1 || number > count) {
             throw om::AutomationError(

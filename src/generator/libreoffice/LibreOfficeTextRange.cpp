@@ -15,13 +15,6 @@ namespace {
 
 constexpr QChar kOfficeBreak = QLatin1Char('\n');
 
-void turnBulletOff(OfficeTextBody& body)
-{
-    // NumberingIsNumber alone comes back after the presentation is saved and reloaded; the
-    // level of -1 is what takes the paragraph out of the list.
-    body.setProperties({{"NumberingIsNumber", uno::Any(false)}, {"NumberingLevel", uno::Any(sal_Int16(-1))}});
-}
-
 } // namespace
 
 std::shared_ptr<LibreOfficeTextRange> LibreOfficeTextRange::whole(std::shared_ptr<OfficeTextBody> body)
@@ -45,18 +38,16 @@ LibreOfficeTextRange::Extent LibreOfficeTextRange::extent(const QString& officeT
 
 LibreOfficeTextRange::Extent LibreOfficeTextRange::currentExtent() const
 {
-    return m_extent ? *m_extent : extent(m_body->read());
-}
-
-void LibreOfficeTextRange::selectRange()
-{
-    const Extent where = currentExtent();
-    m_body->select(where.span, where.textLength);
+    return m_extent ? *m_extent : extent(m_body->currentText());
 }
 
 QString LibreOfficeTextRange::text() const
 {
     return officeCall([&] {
+        if (!m_extent) {
+            // Reading the whole text is where changes collected through ranges reach the shape.
+            m_body->commit();
+        }
         const QString officeText = m_body->read();
         const OfficeSpan span = extent(officeText).span;
         const int length = int(officeText.size());
@@ -70,27 +61,23 @@ void LibreOfficeTextRange::setText(const QString& text)
     officeCall([&] {
         const QString written = toOfficeText(text);
         const bool endsWithBreak = written.endsWith(kOfficeBreak);
+        bool leavesEmptyLastParagraph = false;
+        int length = 0;
         if (!m_extent) {
             m_body->replaceAll(written);
-            if (written.isEmpty() || endsWithBreak) {
-                const int length = int(written.size());
-                m_body->select({length, length}, length);
-                turnBulletOff(*m_body);
-            }
+            length = int(written.size());
+            leavesEmptyLastParagraph = written.isEmpty() || endsWithBreak;
         } else {
             const Extent before = *m_extent;
-            m_body->select(before.span, before.textLength);
-            m_body->insert(written, before.span.begin);
-            const int length = before.textLength - before.span.length() + int(written.size());
+            length = m_body->insert(before.span, before.textLength, written);
             m_extent = Extent{
                 {before.span.begin, before.span.begin + int(written.size())}, length, before.startsParagraph};
             const bool reachedEnd = before.span.end >= before.textLength;
-            const bool endsInEmptyParagraph = written.isEmpty() ? before.startsParagraph : endsWithBreak;
-            if (reachedEnd && endsInEmptyParagraph) {
-                // The cursor already stands at the end of the text, in that paragraph.
-                m_body->select({length, length}, length);
-                turnBulletOff(*m_body);
-            }
+            leavesEmptyLastParagraph =
+                reachedEnd && (written.isEmpty() ? before.startsParagraph : endsWithBreak);
+        }
+        if (leavesEmptyLastParagraph) {
+            m_body->setBullet({length, length}, length, OfficeTextBody::Bullet::None);
         }
         m_body->document().markModified();
     });
@@ -99,7 +86,7 @@ void LibreOfficeTextRange::setText(const QString& text)
 std::shared_ptr<om::TextRange> LibreOfficeTextRange::characters(int start, int length)
 {
     return officeCall([&] {
-        const QString officeText = m_body->read();
+        const QString officeText = m_body->currentText();
         const int textLength = int(officeText.size());
         const OfficeSpan own = extent(officeText).span;
         const int base = std::min(own.begin, textLength);
@@ -124,15 +111,9 @@ std::shared_ptr<om::TextFrame> LibreOfficeTextRange::parent()
 void LibreOfficeTextRange::setBulletVisible(bool visible)
 {
     officeCall([&] {
-        selectRange();
-        if (visible) {
-            const auto rules = m_body->plainBulletRules();
-            m_body->setProperties({{"NumberingIsNumber", uno::Any(true)},
-                                   {"NumberingLevel", uno::Any(sal_Int16(0))},
-                                   {"NumberingRules", uno::Any(rules)}});
-        } else {
-            turnBulletOff(*m_body);
-        }
+        const Extent where = currentExtent();
+        m_body->setBullet(where.span, where.textLength,
+                          visible ? OfficeTextBody::Bullet::Plain : OfficeTextBody::Bullet::None);
     });
 }
 
@@ -141,8 +122,8 @@ void LibreOfficeTextRange::setBulletType(om::BulletType type)
     officeCall([&] {
         // Unnumbered is the only type there is: the plain bullet.
         Q_UNUSED(type);
-        selectRange();
-        m_body->setProperties({{"NumberingRules", uno::Any(m_body->plainBulletRules())}});
+        const Extent where = currentExtent();
+        m_body->setPlainBulletType(where.span, where.textLength);
     });
 }
 
@@ -150,11 +131,9 @@ void LibreOfficeTextRange::setFontSize(float points)
 {
     officeCall([&] {
         const Extent where = currentExtent();
-        if (where.span.isEmpty()) {
-            return;
+        if (!where.span.isEmpty()) {
+            m_body->setCharHeight(where.span, where.textLength, points);
         }
-        m_body->select(where.span, where.textLength);
-        m_body->setProperties({{"CharHeight", uno::Any(points)}});
     });
 }
 

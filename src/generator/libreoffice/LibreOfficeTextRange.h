@@ -18,6 +18,7 @@ class LibreOfficeTextRange : public om::TextRange
 public:
     static std::shared_ptr<LibreOfficeTextRange> whole(std::shared_ptr<OfficeTextBody> body);
 
+    // Reading the whole text also hands changes collected through ranges on to the shape.
     QString text() const override;
     // Writes over the range; CR LF, a lone CR and a lone LF each end a paragraph. A write that
     // leaves an empty last paragraph behind turns that paragraph's bullet off, for the office
@@ -46,7 +47,6 @@ private:
     // The whole text's extent is measured now; a sub-range's was measured when it was made.
     Extent extent(const QString& officeText) const;
     Extent currentExtent() const;
-    void selectRange();
 
     std::shared_ptr<OfficeTextBody> m_body;
     std::optional<Extent> m_extent; // none: the whole text

@@ -42,32 +42,68 @@ OfficeTextBody::OfficeTextBody(std::shared_ptr<OfficeDocument> document,
 {
 }
 
+OfficeTextBody::~OfficeTextBody()
+{
+    try {
+        commit();
+    } catch (...) {
+        // The office or the document is gone; there is nothing left to hand the changes to.
+    }
+}
+
 QString OfficeTextBody::read()
 {
-    return toQString(m_text->getString());
+    m_knownText = toQString(m_text->getString());
+    return *m_knownText;
+}
+
+QString OfficeTextBody::currentText()
+{
+    return m_locked && m_knownText ? *m_knownText : read();
+}
+
+void OfficeTextBody::beginChange()
+{
+    if (m_locked) {
+        return;
+    }
+    if (!m_lockable.is()) {
+        m_lockable.set(m_text, uno::UNO_QUERY);
+    }
+    if (m_lockable.is()) {
+        m_lockable->addActionLock();
+        m_locked = true;
+    }
+}
+
+void OfficeTextBody::commit()
+{
+    // Once the shape is open to others again, its text is fetched anew.
+    m_knownText.reset();
+    if (!m_locked) {
+        return;
+    }
+    m_locked = false;
+    m_lockable->removeActionLock();
 }
 
 void OfficeTextBody::replaceAll(const QString& officeText)
 {
+    commit();
     m_cursorState = {};
+    m_knownBullet.reset();
+    m_knownText.reset();
     m_text->setString(toOUString(officeText));
-}
-
-void OfficeTextBody::ensureCursor()
-{
-    if (m_cursor.is()) {
-        return;
-    }
-    m_cursor = m_text->createTextCursor();
-    m_cursorProperties.set(m_cursor, uno::UNO_QUERY_THROW);
-    m_cursorMultiProperties.set(m_cursor, uno::UNO_QUERY_THROW);
-    // A new cursor selects the whole text.
-    m_cursorState = {};
 }
 
 void OfficeTextBody::select(OfficeSpan span, int textLength)
 {
-    ensureCursor();
+    if (!m_cursor.is()) {
+        m_cursor = m_text->createTextCursor();
+        m_cursorProperties.set(m_cursor, uno::UNO_QUERY_THROW);
+        m_cursorMultiProperties.set(m_cursor, uno::UNO_QUERY_THROW);
+        m_cursorState = {}; // a new cursor selects the whole text
+    }
     const std::vector<CursorMove> moves = planCursorMoves(span, textLength, m_cursorState);
     // Should a move fail half way, nothing is known about the cursor any more.
     m_cursorState = {};
@@ -90,18 +126,71 @@ void OfficeTextBody::select(OfficeSpan span, int textLength)
     m_cursorState.selection = span;
 }
 
-void OfficeTextBody::insert(const QString& officeText, int atOffset)
+int OfficeTextBody::insert(OfficeSpan span, int textLength, const QString& officeText)
 {
-    ensureCursor();
+    beginChange();
+    select(span, textLength);
+    const std::optional<KnownBullet> before = m_knownBullet;
+    std::optional<QString> text = std::move(m_knownText);
     m_cursorState = {};
+    m_knownBullet.reset();
+    m_knownText.reset();
     m_text->insertString(uno::Reference<css::text::XTextRange>(m_cursor.get()), toOUString(officeText), true);
-    const int end = atOffset + int(officeText.size());
+    if (text && text->size() == textLength) {
+        // The office keeps written text as it is given, one LF per paragraph break.
+        m_knownText = text->replace(span.begin, span.length(), officeText);
+    }
+
+    // The cursor now stands right after the written text, in a paragraph that took its bullet
+    // from the paragraph written into.
+    const int end = span.begin + int(officeText.size());
     m_cursorState.selection = OfficeSpan{end, end};
+    if (before && before->span == span) {
+        m_knownBullet = KnownBullet{{end, end}, before->bullet};
+    }
+    return textLength - span.length() + int(officeText.size());
+}
+
+void OfficeTextBody::setBullet(OfficeSpan span, int textLength, Bullet bullet)
+{
+    if (m_knownBullet && m_knownBullet->span == span && m_knownBullet->bullet == bullet) {
+        return;
+    }
+    beginChange();
+    select(span, textLength);
+    m_knownBullet.reset();
+    if (bullet == Bullet::Plain) {
+        const auto rules = plainBulletRules();
+        setProperties({{"NumberingIsNumber", uno::Any(true)},
+                       {"NumberingLevel", uno::Any(sal_Int16(0))},
+                       {"NumberingRules", uno::Any(rules)}});
+    } else {
+        // NumberingIsNumber alone comes back after the presentation is saved and reloaded; the
+        // level of -1 is what takes the paragraph out of the list.
+        setProperties({{"NumberingIsNumber", uno::Any(false)}, {"NumberingLevel", uno::Any(sal_Int16(-1))}});
+    }
+    m_knownBullet = KnownBullet{span, bullet};
+}
+
+void OfficeTextBody::setPlainBulletType(OfficeSpan span, int textLength)
+{
+    if (m_knownBullet && m_knownBullet->span == span && m_knownBullet->bullet == Bullet::Plain) {
+        return;
+    }
+    beginChange();
+    select(span, textLength);
+    setProperties({{"NumberingRules", uno::Any(plainBulletRules())}});
+}
+
+void OfficeTextBody::setCharHeight(OfficeSpan span, int textLength, float points)
+{
+    beginChange();
+    select(span, textLength);
+    setProperties({{"CharHeight", uno::Any(points)}});
 }
 
 void OfficeTextBody::setProperties(std::initializer_list<std::pair<const char*, uno::Any>> properties)
 {
-    ensureCursor();
     if (properties.size() == 1) {
         m_cursorProperties->setPropertyValue(rtl::OUString::createFromAscii(properties.begin()->first),
                                              properties.begin()->second);
@@ -118,12 +207,13 @@ void OfficeTextBody::setProperties(std::initializer_list<std::pair<const char*, 
     m_cursorMultiProperties->setPropertyValues(names, values);
 }
 
+// Numbering rules whose first level draws a plain round bullet, made once from the rules of the
+// paragraph at the selection, so that the shape keeps its other levels and its indents.
 uno::Reference<css::container::XIndexReplace> OfficeTextBody::plainBulletRules()
 {
     if (m_plainBulletRules.is()) {
         return m_plainBulletRules;
     }
-    ensureCursor();
     uno::Reference<css::container::XIndexReplace> rules(
         m_cursorProperties->getPropertyValue("NumberingRules"), uno::UNO_QUERY_THROW);
     uno::Sequence<css::beans::PropertyValue> level;

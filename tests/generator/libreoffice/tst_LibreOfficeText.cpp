@@ -62,16 +62,24 @@ private slots:
     void trailingEmptyParagraphHasNoBullet();
     void writingInsideTheTextLeavesLaterBulletsAlone();
     void emptyingTheTextRemovesTemplateAndBullet();
+    void changesReachTheFileWhenTheRangesAreReleased();
     void surrogatePairsStayWhole();
     void failuresBecomeAutomationErrors();
 
 private:
-    QList<OfficeParagraph> shapeParagraphs() { return m_office->paragraphs(m_file, 1, kShape); }
+    // Changes made through ranges reach the shape once the whole text is read (the placement
+    // reads it after every line) or the ranges are released.
+    QList<OfficeParagraph> shapeParagraphs()
+    {
+        m_whole->text();
+        return m_office->paragraphs(m_file, 1, kShape);
+    }
 
     std::unique_ptr<TestOffice> m_office;
     QTemporaryDir m_folder;
     QString m_template;
     QString m_file;
+    std::shared_ptr<deckwright::om::Presentation> m_presentation;
     std::shared_ptr<TextRange> m_whole;
 };
 
@@ -88,13 +96,14 @@ void LibreOfficeTextTest::init()
     m_file = m_folder.filePath(QStringLiteral("%1.pptx").arg(QTest::currentTestFunction()));
     QFile::remove(m_file);
     QVERIFY(QFile::copy(m_template, m_file));
-    const auto presentation = m_office->automation()->create()->open(m_file);
-    m_whole = presentation->slide(1)->shape(kShape)->textFrame()->textRange();
+    m_presentation = m_office->automation()->create()->open(m_file);
+    m_whole = m_presentation->slide(1)->shape(kShape)->textFrame()->textRange();
 }
 
 void LibreOfficeTextTest::cleanup()
 {
     m_whole.reset();
+    m_presentation.reset();
     m_office->closeAllDocuments();
 }
 
@@ -196,6 +205,7 @@ void LibreOfficeTextTest::bulletsAndSizesReachTheShapeAndTheFile()
     QCOMPARE(paragraphs[1].portions[0].height, 22.0f);
 
     const QString saved = m_folder.filePath(QStringLiteral("bullets-saved.pptx"));
+    m_whole.reset();
     m_office->saveCopy(m_file, saved);
     const auto inFile = savedParagraphs(saved, 1, kShape);
     QVERIFY(inFile.size() >= 2);
@@ -266,6 +276,23 @@ void LibreOfficeTextTest::emptyingTheTextRemovesTemplateAndBullet()
     const auto paragraphs = shapeParagraphs();
     QCOMPARE(paragraphs.size(), 1);
     QVERIFY(!paragraphs[0].bulleted());
+}
+
+void LibreOfficeTextTest::changesReachTheFileWhenTheRangesAreReleased()
+{
+    m_whole.reset();
+    {
+        const auto whole = m_presentation->slide(2)->shape(kShape)->textFrame()->textRange();
+        whole->characters(1, 8)->setText(QStringLiteral("Replaced"));
+        whole->characters(1)->setBulletVisible(false);
+        whole->characters(1, 8)->setFontSize(30);
+    }
+    const QString saved = m_folder.filePath(QStringLiteral("released-saved.pptx"));
+    m_office->saveCopy(m_file, saved);
+    const auto inFile = savedParagraphs(saved, 2, kShape);
+    QCOMPARE(inFile.value(0).text, QStringLiteral("Replaced text of slide 2"));
+    QVERIFY(inFile.value(0).bullet != kBullet);
+    QCOMPARE(inFile.value(0).sizes.value(0), 3000);
 }
 
 void LibreOfficeTextTest::surrogatePairsStayWhole()

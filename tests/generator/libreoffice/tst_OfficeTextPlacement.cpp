@@ -151,6 +151,9 @@ void OfficeTextPlacementTest::linesOfEveryKind_data()
     QTest::newRow("empty lines") << QStringList{"a", "", "- b", ""}
                                  << QStringList{"bullet 24 a", "bullet - ", "plain 22 \\t- b", "bullet - ",
                                                 end};
+    QTest::newRow("sub-points in a row, then a point")
+        << QStringList{"- a", "- b", "c", "- d"}
+        << QStringList{"plain 22 \\t- a", "plain 22 \\t- b", "bullet 24 c", "plain 22 \\t- d", end};
     QTest::newRow("only an empty line") << QStringList{""} << QStringList{"bullet - ", end};
     QTest::newRow("tab before the dash is a point")
         << QStringList{"\t- x"} << QStringList{"bullet 24 \\t- x", end};

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QUrl>
 #include <atomic>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <com/sun/star/awt/FontDescriptor.hpp>
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
@@ -146,6 +148,8 @@ bool TestOffice::start()
     arguments << QStringLiteral("--accept=pipe,name=%1;urp;").arg(m_pipeName) << QStringLiteral("--norestore")
               << QStringLiteral("--nologo");
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Should the test be killed (a timeout, say), its office goes with it instead of staying.
+    m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
 
     const QDeadlineTimer deadline(kStartTimeoutMs);
     while (!deadline.hasExpired()) {

@@ -55,6 +55,7 @@ private slots:
     void slidesAndShapes();
     void selectShowsTheSlide();
     void unselectClearsTheWindowSelection();
+    void callsFailWhenTheOfficeGoesAway();
 
 private:
     std::unique_ptr<TestOffice> m_office;
@@ -223,6 +224,21 @@ void LibreOfficeAutomationTest::unselectClearsTheWindowSelection()
     QVERIFY(m_office->hasSelection(m_template));
     application->unselectActiveWindowSelection();
     QVERIFY(!m_office->hasSelection(m_template));
+}
+
+void LibreOfficeAutomationTest::callsFailWhenTheOfficeGoesAway()
+{
+    TestOffice doomed;
+    QVERIFY2(doomed.start(), qPrintable(doomed.error()));
+    const QString file = m_folder.filePath(QStringLiteral("doomed.pptx"));
+    doomed.createPresentation(file, 1);
+    const auto application = doomed.automation()->create();
+    const auto range = application->open(file)->slide(1)->shape(QStringLiteral("Rectangle 3"))->textFrame()->textRange();
+    doomed.stop();
+
+    // Writing into the closed connection must fail the call, not end this program.
+    QVERIFY(!errorText([&] { range->setText(QStringLiteral("too late")); }).isEmpty());
+    QVERIFY(!errorText([&] { application->name(); }).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(LibreOfficeAutomationTest)

@@ -9,8 +9,6 @@
 #include <QThread>
 #include <QUrl>
 #include <atomic>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <com/sun/star/awt/FontDescriptor.hpp>
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
@@ -36,7 +34,9 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
+#include <signal.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 
 namespace deckwright::test {
 

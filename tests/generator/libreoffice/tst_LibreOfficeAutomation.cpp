@@ -233,7 +233,8 @@ void LibreOfficeAutomationTest::callsFailWhenTheOfficeGoesAway()
     const QString file = m_folder.filePath(QStringLiteral("doomed.pptx"));
     doomed.createPresentation(file, 1);
     const auto application = doomed.automation()->create();
-    const auto range = application->open(file)->slide(1)->shape(QStringLiteral("Rectangle 3"))->textFrame()->textRange();
+    const auto range =
+        application->open(file)->slide(1)->shape(QStringLiteral("Rectangle 3"))->textFrame()->textRange();
     doomed.stop();
 
     // Writing into the closed connection must fail the call, not end this program.

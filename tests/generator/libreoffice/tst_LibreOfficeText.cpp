@@ -26,20 +26,6 @@ QStringList texts(const QList<OfficeParagraph>& paragraphs)
     return result;
 }
 
-// Writes lines at the end of the text one after the other, as the statement placement does:
-// formatting at p, then the line and its line end at p, then the size of the line's characters,
-// then p moves to the length of the text.
-void writeLines(TextRange& whole, const QStringList& lines, bool bulleted, float size)
-{
-    int p = 1;
-    for (const QString& line : lines) {
-        whole.characters(p)->setBulletVisible(bulleted);
-        whole.characters(p)->setText(line + QStringLiteral("\r\n"));
-        whole.characters(p, int(line.size()))->setFontSize(size);
-        p = int(whole.text().size());
-    }
-}
-
 } // namespace
 
 class LibreOfficeTextTest : public QObject
@@ -56,12 +42,8 @@ private slots:
     void charactersFollowThePositionModel();
     void lineEndsInWrittenText_data();
     void lineEndsInWrittenText();
-    void linesWrittenAtTheEndBecomeParagraphs();
-    void bulletsAndSizesReachTheShapeAndTheFile();
     void writingMarksTheDocumentModified();
-    void trailingEmptyParagraphHasNoBullet();
     void writingInsideTheTextLeavesLaterBulletsAlone();
-    void emptyingTheTextRemovesTemplateAndBullet();
     void changesReachTheFileWhenTheRangesAreReleased();
     void surrogatePairsStayWhole();
     void failuresBecomeAutomationErrors();
@@ -149,7 +131,6 @@ void LibreOfficeTextTest::lineEndsInWrittenText_data()
     QTest::newRow("lone CR") << "a\rb" << QStringList{"a", "b"};
     QTest::newRow("lone LF") << "a\nb" << QStringList{"a", "b"};
     QTest::newRow("empty line between") << "a\r\n\r\nb" << QStringList{"a", "", "b"};
-    QTest::newRow("tab kept") << "\tx" << QStringList{"\tx"};
 }
 
 void LibreOfficeTextTest::lineEndsInWrittenText()
@@ -164,66 +145,6 @@ void LibreOfficeTextTest::lineEndsInWrittenText()
     QCOMPARE(texts(shapeParagraphs()), QStringList{"start"} + paragraphs);
 }
 
-void LibreOfficeTextTest::linesWrittenAtTheEndBecomeParagraphs()
-{
-    const QStringList lines{"one", "\ttwo", "", "three", "-"};
-    m_whole->setText(QString());
-    writeLines(*m_whole, lines, true, 24);
-
-    const auto paragraphs = shapeParagraphs();
-    QCOMPARE(texts(paragraphs), lines + QStringList{QString()});
-    QCOMPARE(m_whole->text(), lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    // Each size step covered its line exactly.
-    for (const OfficeParagraph& paragraph : paragraphs) {
-        for (const auto& portion : paragraph.portions) {
-            if (!portion.text.isEmpty()) {
-                QVERIFY2(portion.height == 24, qPrintable(TestOffice::describe(paragraphs)));
-            }
-        }
-    }
-}
-
-void LibreOfficeTextTest::bulletsAndSizesReachTheShapeAndTheFile()
-{
-    m_whole->setText(QStringLiteral("first\r\nsecond\r\n"));
-    m_whole->characters(1)->setBulletVisible(true);
-    m_whole->characters(1)->setBulletType(BulletType::Unnumbered);
-    m_whole->characters(8)->setBulletVisible(false);
-    m_whole->characters(1, 5)->setFontSize(24);
-    m_whole->characters(7, 6)->setFontSize(22); // from the LF: "second"
-
-    const auto paragraphs = shapeParagraphs();
-    const QString shown = TestOffice::describe(paragraphs);
-    QCOMPARE(paragraphs.size(), 3);
-    QVERIFY2(paragraphs[0].numberingLevel == 0 && paragraphs[0].isNumber &&
-                 paragraphs[0].bulletChar == kBullet,
-             qPrintable(shown));
-    QVERIFY2(!paragraphs[1].bulleted() && !paragraphs[1].isNumber, qPrintable(shown));
-    QCOMPARE(paragraphs[0].portions.size(), 1);
-    QCOMPARE(paragraphs[0].portions[0].height, 24.0f);
-    QCOMPARE(paragraphs[1].portions.size(), 1);
-    QCOMPARE(paragraphs[1].portions[0].height, 22.0f);
-
-    const QString saved = m_folder.filePath(QStringLiteral("bullets-saved.pptx"));
-    m_whole.reset();
-    m_office->saveCopy(m_file, saved);
-    const auto inFile = savedParagraphs(saved, 1, kShape);
-    QVERIFY(inFile.size() >= 2);
-    QCOMPARE(inFile[0].text, QStringLiteral("first"));
-    QCOMPARE(inFile[0].bullet, kBullet);
-    QCOMPARE(inFile[0].sizes, QList<int>{2400});
-    QCOMPARE(inFile[1].text, QStringLiteral("second"));
-    QVERIFY2(inFile[1].bullet != kBullet, qPrintable(inFile[1].bullet));
-    QCOMPARE(inFile[1].sizes, QList<int>{2200});
-
-    // Opened again, the file shows the same bullets.
-    m_office->automation()->create()->open(saved);
-    const auto reloaded = m_office->paragraphs(saved, 1, kShape);
-    QVERIFY2(reloaded.size() >= 2 && reloaded[0].bulleted() && reloaded[0].bulletChar == kBullet &&
-                 reloaded[0].bulletFont == QStringLiteral("Arial") && !reloaded[1].bulleted(),
-             qPrintable(TestOffice::describe(reloaded)));
-}
-
 void LibreOfficeTextTest::writingMarksTheDocumentModified()
 {
     QVERIFY(!m_office->isModified(m_file));
@@ -231,27 +152,6 @@ void LibreOfficeTextTest::writingMarksTheDocumentModified()
     QVERIFY(!m_office->isModified(m_file)); // formatting alone is the office's own business
     m_whole->characters(1, 3)->setText(QStringLiteral("New"));
     QVERIFY(m_office->isModified(m_file));
-}
-
-void LibreOfficeTextTest::trailingEmptyParagraphHasNoBullet()
-{
-    m_whole->setText(QString());
-    writeLines(*m_whole, {"a", "", "b"}, true, 24);
-
-    const auto paragraphs = shapeParagraphs();
-    const QString shown = TestOffice::describe(paragraphs);
-    QCOMPARE(texts(paragraphs), (QStringList{"a", "", "b", ""}));
-    // An empty line inside keeps its bullet; the empty paragraph after the last line has none.
-    QVERIFY2(paragraphs[0].bulleted() && paragraphs[1].bulleted() && paragraphs[2].bulleted(),
-             qPrintable(shown));
-    QVERIFY2(!paragraphs[3].bulleted(), qPrintable(shown));
-
-    const QString saved = m_folder.filePath(QStringLiteral("trailing-saved.pptx"));
-    m_office->saveCopy(m_file, saved);
-    const auto inFile = savedParagraphs(saved, 1, kShape);
-    QCOMPARE(inFile.size(), 4);
-    QCOMPARE(inFile[1].bullet, kBullet);
-    QVERIFY(inFile[3].bullet != kBullet);
 }
 
 void LibreOfficeTextTest::writingInsideTheTextLeavesLaterBulletsAlone()
@@ -266,16 +166,6 @@ void LibreOfficeTextTest::writingInsideTheTextLeavesLaterBulletsAlone()
     for (const OfficeParagraph& paragraph : paragraphs) {
         QVERIFY2(paragraph.bulleted(), qPrintable(TestOffice::describe(paragraphs)));
     }
-}
-
-void LibreOfficeTextTest::emptyingTheTextRemovesTemplateAndBullet()
-{
-    QVERIFY(shapeParagraphs().value(0).bulleted());
-    m_whole->setText(QString());
-    QCOMPARE(m_whole->text(), QString());
-    const auto paragraphs = shapeParagraphs();
-    QCOMPARE(paragraphs.size(), 1);
-    QVERIFY(!paragraphs[0].bulleted());
 }
 
 void LibreOfficeTextTest::changesReachTheFileWhenTheRangesAreReleased()

@@ -202,6 +202,10 @@ void OfficeTextPlacementTest::savedFileKeepsBulletsAndSizes()
         QCOMPARE(reloaded[i].text.trimmed(), written[i].text.trimmed());
         QCOMPARE(reloaded[i].bulleted(), written[i].bulleted());
     }
+    // The bullet is U+2022 of an ordinary font: a symbol font's character at that code would
+    // come back as something else entirely.
+    QCOMPARE(reloaded[0].bulletChar, kBullet);
+    QCOMPARE(reloaded[0].bulletFont, QStringLiteral("Arial"));
 }
 
 void OfficeTextPlacementTest::placingAgainReplacesEverything()

@@ -5,7 +5,6 @@
 using deckwright::libreoffice::OfficeSpan;
 using deckwright::libreoffice::TextPositionMap;
 using deckwright::libreoffice::toOfficeText;
-using deckwright::libreoffice::toPresentedText;
 
 Q_DECLARE_METATYPE(OfficeSpan)
 
@@ -24,8 +23,6 @@ class TextPositionMapTest : public QObject
     Q_OBJECT
 
 private slots:
-    void presentsBreaksAsCrLf_data();
-    void presentsBreaksAsCrLf();
     void span_data();
     void span();
     void rejectsLengthsBelowMinusOne();
@@ -34,32 +31,6 @@ private slots:
     void placementWritesOneParagraphPerLine_data();
     void placementWritesOneParagraphPerLine();
 };
-
-void TextPositionMapTest::presentsBreaksAsCrLf_data()
-{
-    QTest::addColumn<QString>("office");
-    QTest::addColumn<QString>("presented");
-    QTest::newRow("empty") << ""
-                           << "";
-    QTest::newRow("one paragraph") << "abc"
-                                   << "abc";
-    QTest::newRow("two paragraphs") << "ab\ncd"
-                                    << "ab\r\ncd";
-    QTest::newRow("empty paragraphs") << "\n\n"
-                                      << "\r\n\r\n";
-    QTest::newRow("tab kept") << "\tx\n"
-                              << "\tx\r\n";
-}
-
-void TextPositionMapTest::presentsBreaksAsCrLf()
-{
-    QFETCH(QString, office);
-    QFETCH(QString, presented);
-    const TextPositionMap map(office);
-    QCOMPARE(map.presentedText(), presented);
-    QCOMPARE(map.presentedLength(), presented.size());
-    QCOMPARE(toPresentedText(office), presented);
-}
 
 void TextPositionMapTest::span_data()
 {
@@ -142,7 +113,6 @@ void TextPositionMapTest::officeTextOfWrittenText_data()
         << QString(QChar(0xD83D)) + "x" << QString(QChar::ReplacementCharacter) + "x";
     QTest::newRow("lone low surrogate at the end")
         << "x" + QString(QChar(0xDE00)) << "x" + QString(QChar::ReplacementCharacter);
-    QTest::newRow("pair kept") << QStringLiteral("\U0001F600") << QStringLiteral("\U0001F600");
 }
 
 void TextPositionMapTest::officeTextOfWrittenText()

@@ -9,8 +9,6 @@
 
 namespace deckwright::libreoffice {
 
-namespace uno = css::uno;
-
 namespace {
 
 constexpr QChar kOfficeBreak = QLatin1Char('\n');

@@ -51,6 +51,8 @@ const QString kOfficeProgramFolder = QStringLiteral("/usr/lib/libreoffice/progra
 // soffice.bin asks to be started again after it has set up a new profile.
 constexpr int kRestartExitCode = 81;
 constexpr int kStartTimeoutMs = 60000;
+// The office's name for its Office Open XML presentation filter.
+const rtl::OUString kOfficeOpenXmlFilter("Impress MS PowerPoint 2007 XML");
 
 QString fileUrl(const QString& path)
 {
@@ -250,8 +252,7 @@ void TestOffice::createPresentation(const QString& pptxPath, int slides)
             all->setPropertyValue("CharHeight", uno::Any(float(18)));
         }
         uno::Sequence<css::beans::PropertyValue> store(2);
-        store.getArray()[0] =
-            property("FilterName", uno::Any(rtl::OUString("Impress MS PowerPoint 2007 XML")));
+        store.getArray()[0] = property("FilterName", uno::Any(kOfficeOpenXmlFilter));
         store.getArray()[1] = property("Overwrite", uno::Any(true));
         uno::Reference<css::frame::XStorable>(component, uno::UNO_QUERY_THROW)
             ->storeToURL(toOUString(fileUrl(pptxPath)), store);
@@ -371,8 +372,7 @@ void TestOffice::saveCopy(const QString& file, const QString& pptxPath, int wind
 {
     officeCall([&] {
         uno::Sequence<css::beans::PropertyValue> store(2);
-        store.getArray()[0] =
-            property("FilterName", uno::Any(rtl::OUString("Impress MS PowerPoint 2007 XML")));
+        store.getArray()[0] = property("FilterName", uno::Any(kOfficeOpenXmlFilter));
         store.getArray()[1] = property("Overwrite", uno::Any(true));
         uno::Reference<css::frame::XStorable>(connection().model(file, window), uno::UNO_QUERY_THROW)
             ->storeToURL(toOUString(fileUrl(pptxPath)), store);

@@ -34,6 +34,24 @@ void setLevelSetting(uno::Sequence<css::beans::PropertyValue>& level, const char
         css::beans::PropertyValue(wanted, 0, value, css::beans::PropertyState_DIRECT_VALUE);
 }
 
+// Whether the office's text will surely read exactly as `officeText` was written: ordinary
+// characters, TABs and LFs (one per paragraph break) do. For other control and separator
+// characters the text is fetched anew rather than trusted; the office kept the ones tried
+// (U+2028, U+2029, VT) as written, but a wrong guess would put the following ranges in the
+// wrong place.
+bool keptAsWritten(const QString& officeText)
+{
+    for (const QChar c : officeText) {
+        const bool control = c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n');
+        const bool separator =
+            c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph;
+        if (control || separator || c.unicode() == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 OfficeTextBody::OfficeTextBody(std::shared_ptr<OfficeDocument> document,
@@ -136,8 +154,7 @@ int OfficeTextBody::insert(OfficeSpan span, int textLength, const QString& offic
     m_knownBullet.reset();
     m_knownText.reset();
     m_text->insertString(uno::Reference<css::text::XTextRange>(m_cursor.get()), toOUString(officeText), true);
-    if (text && text->size() == textLength) {
-        // The office keeps written text as it is given, one LF per paragraph break.
+    if (text && text->size() == textLength && keptAsWritten(officeText)) {
         m_knownText = text->replace(span.begin, span.length(), officeText);
     }
 

@@ -121,6 +121,10 @@ struct TestOffice::Connection
 
 TestOffice::TestOffice(bool headless) : m_headless(headless)
 {
+    // QTest installs a handler for SIGPIPE that ends the test run; the program's own handling
+    // (ignore it, so a write to an office that went away fails as a call) only applies where no
+    // handler exists. Tests that end offices on purpose need the program's behaviour.
+    signal(SIGPIPE, SIG_IGN);
     static std::atomic<int> counter{0};
     m_pipeName =
         QStringLiteral("deckwright_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter++);

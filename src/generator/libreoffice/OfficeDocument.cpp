@@ -22,11 +22,10 @@ const css::uno::Reference<css::drawing::XDrawPages>& OfficeDocument::drawPages()
 
 void OfficeDocument::markModified()
 {
-    if (m_markedModified || !m_modifiable.is()) {
+    if (!m_modifiable.is()) {
         return;
     }
     m_modifiable->setModified(true);
-    m_markedModified = true;
 }
 
 } // namespace deckwright::libreoffice

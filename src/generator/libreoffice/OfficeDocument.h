@@ -19,15 +19,14 @@ public:
 
     // Text written through the office's interfaces leaves the document unmarked, and the user
     // could then close the filled presentation without being asked to save it. Every write
-    // calls this; only the first one costs a call, since marking once is enough for the user
-    // to be asked.
+    // marks it again: a user who saves while a run is still filling slides must be asked again
+    // for the lines written after that save.
     void markModified();
 
 private:
     css::uno::Reference<css::frame::XModel> m_model;
     css::uno::Reference<css::util::XModifiable> m_modifiable;
     css::uno::Reference<css::drawing::XDrawPages> m_drawPages;
-    bool m_markedModified = false;
 };
 
 } // namespace deckwright::libreoffice

@@ -121,6 +121,10 @@ struct TestOffice::Connection
 
 TestOffice::TestOffice(bool headless) : m_headless(headless)
 {
+    // QTest installs a handler for SIGPIPE that ends the test run; the program's own handling
+    // (ignore it, so a write to an office that went away fails as a call) only applies where no
+    // handler exists. Tests that end offices on purpose need the program's behaviour.
+    signal(SIGPIPE, SIG_IGN);
     static std::atomic<int> counter{0};
     m_pipeName =
         QStringLiteral("deckwright_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter++);
@@ -271,6 +275,15 @@ bool TestOffice::isModified(const QString& file, int window)
         return bool(
             uno::Reference<css::util::XModifiable>(connection().model(file, window), uno::UNO_QUERY_THROW)
                 ->isModified());
+    });
+}
+
+void TestOffice::setModified(const QString& file, bool modified, int window)
+{
+    officeCall([&] {
+        uno::Reference<css::util::XModifiable>(connection().model(file, window), uno::UNO_QUERY_THROW)
+            ->setModified(modified);
+        return true;
     });
 }
 

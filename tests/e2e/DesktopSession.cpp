@@ -6,8 +6,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
+#include <cstdlib>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace deckwright::e2e {
 namespace {
@@ -146,6 +148,14 @@ void ProgramProcess::terminate()
 bool ProgramProcess::waitForExit(int timeoutMs)
 {
     return m_process.waitForFinished(timeoutMs);
+}
+
+int ProgramProcess::exitCode() const
+{
+    if (m_process.state() != QProcess::NotRunning || m_process.exitStatus() != QProcess::NormalExit) {
+        return -1;
+    }
+    return m_process.exitCode();
 }
 
 QString ProgramProcess::output()
@@ -303,6 +313,38 @@ bool Desktop::moveWindow(const QString& window, int x, int y) const
         {QStringLiteral("windowmove"), QStringLiteral("--sync"), window, QString::number(x),
          QString::number(y)},
         &ok);
+    return ok;
+}
+
+bool Desktop::closeWindow(const QString& window) const
+{
+    // No window manager runs on the test's display, and xdotool has no way to ask politely, so
+    // the message a window manager sends for its close box is sent here.
+    xcb_connection_t* connection = xcb_connect(m_display.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    };
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window.toULong());
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_void_cookie_t sent = xcb_send_event_checked(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                                                    reinterpret_cast<const char*>(&event));
+    xcb_generic_error_t* error = xcb_request_check(connection, sent);
+    const bool ok = error == nullptr && event.type != XCB_ATOM_NONE;
+    std::free(error);
+    xcb_disconnect(connection);
     return ok;
 }
 

@@ -78,6 +78,8 @@ public:
     // SIGTERM, what the session sends when it closes; waits for the end.
     void terminate();
     bool waitForExit(int timeoutMs);
+    // The exit code of a program that ended normally; -1 for one that crashed or still runs.
+    int exitCode() const;
     QString output();
 
 private:
@@ -110,6 +112,8 @@ public:
     // Clicks the left button at a point given in the window's own coordinates.
     bool click(const QString& window, int x, int y) const;
     bool moveWindow(const QString& window, int x, int y) const;
+    // Asks the window to close, as a window manager's close box does (WM_DELETE_WINDOW).
+    bool closeWindow(const QString& window) const;
     // A picture of the whole screen.
     bool screenshot(const QString& path) const;
     // A picture of the whole screen as <name>.png in the folder named by DECKWRIGHT_E2E_SHOTS,

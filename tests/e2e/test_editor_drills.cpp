@@ -55,6 +55,7 @@ private slots:
     void init();
     void killedWhileTypingKeepsEveryStoredKeystroke_data();
     void killedWhileTypingKeepsEveryStoredKeystroke();
+    void closedRightAfterTypingLosesNothing();
     void twoCopiesShareOnePlan();
     void damagedStoreIsMovedAsideAndTheUserTold();
     void readOnlyStoreIsNeverOverwritten();
@@ -177,6 +178,26 @@ void TestEditorDrills::killedWhileTypingKeepsEveryStoredKeystroke()
                  [&](const std::optional<QString>& value) { return value == afterKill + "!"; }, 10000),
              qPrintable(StoreFile::value(home.storePath(), key).value_or(QString())));
     QVERIFY(m_desktop->visibleWindows(program->pid()).size() == 1);
+}
+
+void TestEditorDrills::closedRightAfterTypingLosesNothing()
+{
+    FreshHome home;
+    QVERIFY(StoreFile::write(home.storePath(), QStringLiteral("ShowAgain"), QStringLiteral("1")));
+    std::optional<WindowInfo> window;
+    auto program = start(home, &window);
+    QVERIFY(window);
+    QVERIFY(m_desktop->focus(window->id));
+    QVERIFY(m_desktop->key({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("ctrl+a")}));
+    const QString typed = QStringLiteral("Written\nand closed at once");
+    QVERIFY(m_desktop->type(typed, 5));
+    QVERIFY(m_desktop->closeWindow(window->id));
+
+    // Closing ends the program at once and cleanly, with the last keystroke stored.
+    QVERIFY(program->waitForExit(10000));
+    QCOMPARE(program->exitCode(), 0);
+    QCOMPARE(StoreFile::value(home.storePath(), kFirstStatement4), stored(typed));
+    QCOMPARE(StoreFile::integrity(home.storePath()), QStringLiteral("ok"));
 }
 
 void TestEditorDrills::twoCopiesShareOnePlan()

@@ -1,0 +1,151 @@
+#include "generator/LessonPlan.h"
+
+#include "generator/ObjectModel.h"
+#include "generator/Pause.h"
+#include "generator/StatementLines.h"
+#include "generator/TextPlacement.h"
+#include "generator/WorkingCopy.h"
+#include "shell/ErrorReport.h"
+#include "shell/StepGuard.h"
+
+#include <QDir>
+#include <QStringList>
+#include <array>
+#include <stdexcept>
+
+namespace deckwright::LessonPlan {
+namespace {
+
+const QString kMarketingPlan = QStringLiteral("Marketing Plan");
+constexpr float kPauseSeconds = 0.5F;
+
+// Where each section's statement goes: slide k + 2 holds section k, in catalogue order.
+struct SectionSlot
+{
+    const char* key;
+    const char* shapeName;
+};
+
+constexpr std::array<SectionSlot, 16> kSectionSlots = {{
+    {"FirstStatementMkt_0", "Rectangle 98"},
+    {"FirstStatementMkt_1", "Rectangle 3"},
+    {"FirstStatementMkt_2", "Rectangle 18"},
+    {"FirstStatementMkt_3", "Rectangle 3"},
+    {"FirstStatementMkt_4", "Rectangle 3"},
+    {"FirstStatementMkt_5", "Rectangle 3"},
+    {"FirstStatementMkt_6", "Rectangle 3"},
+    {"FirstStatementMkt_7", "Rectangle 3"},
+    {"SecondStatementMkt_0", "Rectangle 3"},
+    {"SecondStatementMkt_1", "Rectangle 3"},
+    {"SecondStatementMkt_2", "Rectangle 3"},
+    {"SecondStatementMkt_3", "Rectangle 3"},
+    {"SecondStatementMkt_4", "Rectangle 3"},
+    {"SecondStatementMkt_5", "Rectangle 3"},
+    {"SecondStatementMkt_6", "Rectangle 3"},
+    {"SecondStatementMkt_7", "Rectangle 3"},
+}};
+
+// A reference that an earlier failed step left empty must fail the step that uses it with a
+// report, never crash the program.
+template <class T> T& held(const std::shared_ptr<T>& object, const char* missing)
+{
+    if (!object) {
+        throw std::runtime_error(missing);
+    }
+    return *object;
+}
+
+std::shared_ptr<om::TextRange> textOf(om::Shape& shape)
+{
+    const std::shared_ptr<om::TextRange> range =
+        held(shape.textFrame(), "The shape has no text frame.").textRange();
+    held(range, "The shape has no text.");
+    return range;
+}
+
+} // namespace
+
+QString productLine(const QString& productName)
+{
+    return QString(productName).remove(kMarketingPlan, Qt::CaseSensitive) + QStringLiteral("\r\n") +
+           kMarketingPlan;
+}
+
+void GenerateMarketPlan(const GenerationSources& sources)
+{
+    StepGuard guard(kLocationGenerateMarketPlan);
+    std::shared_ptr<om::Application> created;
+    std::shared_ptr<om::Application> running;
+    std::shared_ptr<om::Presentation> presentation;
+    QString workingCopy;
+
+    const auto step = [&](int line, const std::function<void()>& action) {
+        if (!sources.stopRequested()) {
+            guard.step(line, action);
+        }
+    };
+    const char* noCreated = "The presentation program could not be started.";
+    const char* noPresentation = "The presentation is not open.";
+
+    step(100, [&] { created = sources.automation.create(); });
+    step(102, [&] { running = sources.automation.attach(); });
+    step(104, [&] {
+        const QString source = templatePath(sources.programFolder);
+        // The path is only set once the folder is known to be ours: step 108 must never open a
+        // file from a folder that someone else controls.
+        const QString folder = privateFolder(temporaryFolder(sources.environment));
+        workingCopy = QDir(folder).filePath(workingCopyFileName(source));
+        replaceWithCopy(source, workingCopy);
+    });
+    step(106, [&] { held(created, noCreated).setVisible(true); });
+    step(108, [&] {
+        if (workingCopy.isEmpty()) {
+            throw std::runtime_error("There is no working copy to open.");
+        }
+        presentation =
+            held(running, "The running presentation program could not be reached.").open(workingCopy);
+    });
+    step(110, [&] {
+        om::Slide& first = held(held(presentation, noPresentation).slide(1), "Slide 1 is missing.");
+        textOf(held(first.shape(2), "Slide 1 has no second shape."))
+            ->setText(productLine(sources.productName()));
+    });
+    step(112, [] { Pause(kPauseSeconds); });
+    step(114, [&] {
+        om::Slide& first = held(held(presentation, noPresentation).slide(1), "Slide 1 is missing.");
+        textOf(held(first.shape(1), "Slide 1 has no shape."))->setText(sources.planTitle());
+    });
+    step(116, [] { Pause(kPauseSeconds); });
+
+    for (int k = 0; k < static_cast<int>(kSectionSlots.size()); ++k) {
+        const QString key = QString::fromLatin1(kSectionSlots[k].key);
+        const QString shapeName = QString::fromLatin1(kSectionSlots[k].shapeName);
+        const int line = 120 + 6 * k;
+        if (sources.stopRequested()) {
+            break;
+        }
+        // A test that fails counts as passed, so a store that cannot be read is reported again
+        // by the steps that follow rather than silently skipping the section.
+        if (guard.test(line, [&] { return !sources.statement(key).isEmpty(); })) {
+            QStringList lines;
+            step(line + 2, [&] { lines = statementLines(sources.statement(key)); });
+            step(line + 4, [&] {
+                om::Slide& slide =
+                    held(held(presentation, noPresentation).slide(k + 2), "The slide is missing.");
+                om::Shape& shape = held(slide.shape(shapeName), "The shape is missing.");
+                updateText(lines, textOf(shape));
+            });
+        }
+        step(line + 4, [] { Pause(kPauseSeconds); });
+    }
+
+    step(224, [&] { held(created, noCreated).unselectActiveWindowSelection(); });
+    step(226, [&] { held(held(presentation, noPresentation).slide(1), "Slide 1 is missing.").select(); });
+    // Releasing always happens, also when the run is stopped early, so the office and the
+    // presentation are left to the user and nothing of ours holds on to them.
+    guard.step(228, [&] { presentation.reset(); });
+    guard.step(230, [&] { running.reset(); });
+    guard.step(232, [&] { created.reset(); });
+}
+
+} // namespace deckwright::LessonPlan

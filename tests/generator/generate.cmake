@@ -1,0 +1,1 @@
+deckwright_test(WorkingCopyTest SOURCES WorkingCopyTest.cpp LINK deckwright_generator)

@@ -1,5 +1,6 @@
 #include "generator/LessonPlan.h"
 
+#include "editor/PlanSections.h"
 #include "generator/ObjectModel.h"
 #include "generator/Pause.h"
 #include "generator/StatementLines.h"
@@ -19,31 +20,13 @@ namespace {
 const QString kMarketingPlan = QStringLiteral("Marketing Plan");
 constexpr float kPauseSeconds = 0.5F;
 
-// Where each section's statement goes: slide k + 2 holds section k, in catalogue order.
-struct SectionSlot
-{
-    const char* key;
-    const char* shapeName;
+// The shape that receives each section's statement, in catalogue order; section k is on slide
+// k + 2. The names are those the template's shapes bear.
+constexpr std::array<const char*, 16> kSectionShapes = {
+    "Rectangle 98", "Rectangle 3", "Rectangle 18", "Rectangle 3", "Rectangle 3", "Rectangle 3",
+    "Rectangle 3",  "Rectangle 3", "Rectangle 3",  "Rectangle 3", "Rectangle 3", "Rectangle 3",
+    "Rectangle 3",  "Rectangle 3", "Rectangle 3",  "Rectangle 3",
 };
-
-constexpr std::array<SectionSlot, 16> kSectionSlots = {{
-    {"FirstStatementMkt_0", "Rectangle 98"},
-    {"FirstStatementMkt_1", "Rectangle 3"},
-    {"FirstStatementMkt_2", "Rectangle 18"},
-    {"FirstStatementMkt_3", "Rectangle 3"},
-    {"FirstStatementMkt_4", "Rectangle 3"},
-    {"FirstStatementMkt_5", "Rectangle 3"},
-    {"FirstStatementMkt_6", "Rectangle 3"},
-    {"FirstStatementMkt_7", "Rectangle 3"},
-    {"SecondStatementMkt_0", "Rectangle 3"},
-    {"SecondStatementMkt_1", "Rectangle 3"},
-    {"SecondStatementMkt_2", "Rectangle 3"},
-    {"SecondStatementMkt_3", "Rectangle 3"},
-    {"SecondStatementMkt_4", "Rectangle 3"},
-    {"SecondStatementMkt_5", "Rectangle 3"},
-    {"SecondStatementMkt_6", "Rectangle 3"},
-    {"SecondStatementMkt_7", "Rectangle 3"},
-}};
 
 // A reference that an earlier failed step left empty must fail the step that uses it with a
 // report, never crash the program.
@@ -117,9 +100,11 @@ void GenerateMarketPlan(const GenerationSources& sources)
     });
     step(116, [] { Pause(kPauseSeconds); });
 
-    for (int k = 0; k < static_cast<int>(kSectionSlots.size()); ++k) {
-        const QString key = QString::fromLatin1(kSectionSlots[k].key);
-        const QString shapeName = QString::fromLatin1(kSectionSlots[k].shapeName);
+    const auto& sections = PlanSections::all();
+    static_assert(2 * PlanSections::kSectionsPerStrip == kSectionShapes.size());
+    for (int k = 0; k < static_cast<int>(kSectionShapes.size()); ++k) {
+        const QString key = sections[k].key;
+        const QString shapeName = QString::fromLatin1(kSectionShapes[k]);
         const int line = 120 + 6 * k;
         if (sources.stopRequested()) {
             break;

@@ -213,4 +213,4 @@ void WorkingCopyTest::missingTemplateKeepsTheEarlierWorkingCopy()
 }
 
 QTEST_GUILESS_MAIN(WorkingCopyTest)
-#include "WorkingCopyTest.moc"
+#include "test_working_copy.moc"

@@ -272,6 +272,7 @@ private:
     void fillTitleSlide(const Reference<drawing::XDrawPage>& slide);
     void fillSectionSlide(const Reference<drawing::XDrawPage>& slide, int section);
     void writeGuidance(const Reference<drawing::XShape>& body, const QString& guidance);
+    static void styleBullets(const Reference<beans::XPropertySet>& paragraph);
     void setBackground(const Reference<drawing::XDrawPage>& page, sal_Int32 colour);
 
     Reference<lang::XComponent> m_document;
@@ -338,6 +339,34 @@ void TemplateBuilder::fillTitleSlide(const Reference<drawing::XDrawPage>& slide)
     addBlock(shapes, kAccent, 1800, 8850, 2600, 140);
 }
 
+void TemplateBuilder::styleBullets(const Reference<beans::XPropertySet>& paragraph)
+{
+    // The generator switches bullets on with the paragraph's own numbering settings and only
+    // changes the bullet character, so what is set here is how every generated point looks: a
+    // full-size bullet in the band's colour, hanging 9 mm before the text.
+    Reference<container::XIndexReplace> rules(paragraph->getPropertyValue(OUString("NumberingRules")),
+                                              UNO_QUERY_THROW);
+    Sequence<beans::PropertyValue> level;
+    rules->getByIndex(0) >>= level;
+    beans::PropertyValue* settings = level.getArray();
+    for (sal_Int32 i = 0; i < level.getLength(); ++i) {
+        const OUString& name = settings[i].Name;
+        if (name == "BulletChar") {
+            settings[i].Value <<= OUString(u'\u2022');
+        } else if (name == "BulletRelSize") {
+            settings[i].Value <<= sal_Int16(100);
+        } else if (name == "BulletColor") {
+            settings[i].Value <<= kNavyLight;
+        } else if (name == "LeftMargin") {
+            settings[i].Value <<= sal_Int32(900);
+        } else if (name == "FirstLineOffset") {
+            settings[i].Value <<= sal_Int32(-900);
+        }
+    }
+    rules->replaceByIndex(0, Any(level));
+    paragraph->setPropertyValue(OUString("NumberingRules"), Any(rules));
+}
+
 void TemplateBuilder::writeGuidance(const Reference<drawing::XShape>& body, const QString& guidance)
 {
     // Laid out as the generator lays out a statement: headings as bulleted points, "- " lines as
@@ -354,8 +383,10 @@ void TemplateBuilder::writeGuidance(const Reference<drawing::XShape>& body, cons
         text->insertString(Reference<text::XTextRange>(cursor.get()),
                            ou(subPoint ? QStringLiteral("\t") + lines[i] : lines[i]), true);
         Reference<beans::XPropertySet> paragraph(cursor, UNO_QUERY_THROW);
+        styleBullets(paragraph);
         paragraph->setPropertyValue(OUString("NumberingIsNumber"), Any(!subPoint));
         paragraph->setPropertyValue(OUString("NumberingLevel"), Any(sal_Int16(subPoint ? -1 : 0)));
+        paragraph->setPropertyValue(OUString("ParaBottomMargin"), Any(sal_Int32(120)));
         paragraph->setPropertyValue(OUString("CharFontName"), Any(kFont));
         paragraph->setPropertyValue(OUString("CharColor"), Any(kInk));
         paragraph->setPropertyValue(OUString("CharHeight"), Any(subPoint ? 22.0F : 24.0F));
@@ -370,8 +401,9 @@ void TemplateBuilder::fillSectionSlide(const Reference<drawing::XDrawPage>& slid
     addText(shapes, QStringLiteral("Section"), {kMargin, 420, 20000, 520},
             QStringLiteral("MARKETING PLAN  \u00B7  %1 / 16").arg(section + 1, 2, 10, QLatin1Char('0')),
             {11, kPaleBlue, true});
-    addText(shapes, QStringLiteral("Title"), {kMargin, 950, kSlideWidth - 2 * kMargin, 1450}, plan.caption,
-            {30, kWhite, true, drawing::TextVerticalAdjust_CENTER});
+    // A caption's doubled space is a quirk of the tab, not something a slide title should show.
+    addText(shapes, QStringLiteral("Title"), {kMargin, 950, kSlideWidth - 2 * kMargin, 1450},
+            plan.caption.simplified(), {30, kWhite, true, drawing::TextVerticalAdjust_CENTER});
 
     const sal_Int32 bodyTop = kBandHeight + 800;
     Reference<drawing::XShape> body = addText(
@@ -481,8 +513,9 @@ int main(int argc, char* argv[])
             ->storeToURL(ou(QUrl::fromLocalFile(output).toString()), pptx);
         Reference<util::XCloseable>(document, UNO_QUERY_THROW)->close(true);
 
-        deckwright::office::LibreOfficeAutomation automation(
-            deckwright::office::LibreOfficeAutomation::Options{office.pipe(), {}});
+        deckwright::LibreOfficeAutomation::Options options;
+        options.pipeName = office.pipe();
+        deckwright::LibreOfficeAutomation automation(options);
         verify(automation, output);
         std::printf("%s: 17 slides, shape names verified\n", qPrintable(output));
         return 0;

@@ -29,21 +29,20 @@ constexpr std::array<const char*, 16> kSectionShapes = {
 };
 
 // A reference that an earlier failed step left empty must fail the step that uses it with a
-// report, never crash the program.
-template <class T> T& held(const std::shared_ptr<T>& object, const char* missing)
+// report, never crash the program. The pointer itself is handed back, so that the object it
+// owns lives as long as the caller keeps it: the office's objects are made afresh on every call.
+template <class T> std::shared_ptr<T> held(std::shared_ptr<T> object, const char* missing)
 {
     if (!object) {
         throw std::runtime_error(missing);
     }
-    return *object;
+    return object;
 }
 
-std::shared_ptr<om::TextRange> textOf(om::Shape& shape)
+std::shared_ptr<om::TextRange> textOf(const std::shared_ptr<om::Shape>& shape)
 {
-    const std::shared_ptr<om::TextRange> range =
-        held(shape.textFrame(), "The shape has no text frame.").textRange();
-    held(range, "The shape has no text.");
-    return range;
+    const std::shared_ptr<om::TextFrame> frame = held(shape->textFrame(), "The shape has no text frame.");
+    return held(frame->textRange(), "The shape has no text.");
 }
 
 } // namespace
@@ -80,23 +79,25 @@ void GenerateMarketPlan(const GenerationSources& sources)
         workingCopy = QDir(folder).filePath(workingCopyFileName(source));
         replaceWithCopy(source, workingCopy);
     });
-    step(106, [&] { held(created, noCreated).setVisible(true); });
+    step(106, [&] { held(created, noCreated)->setVisible(true); });
     step(108, [&] {
         if (workingCopy.isEmpty()) {
             throw std::runtime_error("There is no working copy to open.");
         }
         presentation =
-            held(running, "The running presentation program could not be reached.").open(workingCopy);
+            held(running, "The running presentation program could not be reached.")->open(workingCopy);
     });
+    const auto slide = [&](int number) {
+        return held(held(presentation, noPresentation)->slide(number), "The slide is missing.");
+    };
     step(110, [&] {
-        om::Slide& first = held(held(presentation, noPresentation).slide(1), "Slide 1 is missing.");
-        textOf(held(first.shape(2), "Slide 1 has no second shape."))
-            ->setText(productLine(sources.productName()));
+        const std::shared_ptr<om::Shape> shape = held(slide(1)->shape(2), "Slide 1 has no second shape.");
+        textOf(shape)->setText(productLine(sources.productName()));
     });
     step(112, [] { Pause(kPauseSeconds); });
     step(114, [&] {
-        om::Slide& first = held(held(presentation, noPresentation).slide(1), "Slide 1 is missing.");
-        textOf(held(first.shape(1), "Slide 1 has no shape."))->setText(sources.planTitle());
+        const std::shared_ptr<om::Shape> shape = held(slide(1)->shape(1), "Slide 1 has no shape.");
+        textOf(shape)->setText(sources.planTitle());
     });
     step(116, [] { Pause(kPauseSeconds); });
 
@@ -115,17 +116,16 @@ void GenerateMarketPlan(const GenerationSources& sources)
             QStringList lines;
             step(line + 2, [&] { lines = statementLines(sources.statement(key)); });
             step(line + 4, [&] {
-                om::Slide& slide =
-                    held(held(presentation, noPresentation).slide(k + 2), "The slide is missing.");
-                om::Shape& shape = held(slide.shape(shapeName), "The shape is missing.");
+                const std::shared_ptr<om::Shape> shape =
+                    held(slide(k + 2)->shape(shapeName), "The shape is missing.");
                 updateText(lines, textOf(shape));
             });
         }
         step(line + 4, [] { Pause(kPauseSeconds); });
     }
 
-    step(224, [&] { held(created, noCreated).unselectActiveWindowSelection(); });
-    step(226, [&] { held(held(presentation, noPresentation).slide(1), "Slide 1 is missing.").select(); });
+    step(224, [&] { held(created, noCreated)->unselectActiveWindowSelection(); });
+    step(226, [&] { slide(1)->select(); });
     // Releasing always happens, also when the run is stopped early, so the office and the
     // presentation are left to the user and nothing of ours holds on to them.
     guard.step(228, [&] { presentation.reset(); });

@@ -22,12 +22,15 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
+#include <com/sun/star/awt/FontDescriptor.hpp>
 #include <com/sun/star/awt/FontWeight.hpp>
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexReplace.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/FillStyle.hpp>
@@ -353,6 +356,13 @@ void TemplateBuilder::styleBullets(const Reference<beans::XPropertySet>& paragra
         const OUString& name = settings[i].Name;
         if (name == "BulletChar") {
             settings[i].Value <<= OUString(u'\u2022');
+        } else if (name == "BulletFont") {
+            // A bullet in the office's own symbol font is saved as a private character of a
+            // font other programs lack; in an ordinary font it stays a plain bullet.
+            awt::FontDescriptor font;
+            settings[i].Value >>= font;
+            font.Name = kFont;
+            settings[i].Value <<= font;
         } else if (name == "BulletRelSize") {
             settings[i].Value <<= sal_Int16(100);
         } else if (name == "BulletColor") {
@@ -371,25 +381,33 @@ void TemplateBuilder::writeGuidance(const Reference<drawing::XShape>& body, cons
 {
     // Laid out as the generator lays out a statement: headings as bulleted points, "- " lines as
     // tab-indented sub-points, so an unwritten section still reads as a tidy outline.
-    Reference<text::XText> text(body, UNO_QUERY_THROW);
-    text->setString(OUString());
-    const QStringList lines = guidance.split(QStringLiteral("\r\n"));
-    for (int i = 0; i < lines.size(); ++i) {
-        const bool subPoint = lines[i].trimmed().startsWith(QLatin1Char('-'));
-        if (i > 0) {
-            text->insertControlCharacter(text->getEnd(), text::ControlCharacter::PARAGRAPH_BREAK, false);
+    QStringList lines = guidance.split(QStringLiteral("\r\n"));
+    for (QString& line : lines) {
+        if (line.trimmed().startsWith(QLatin1Char('-'))) {
+            line.prepend(QLatin1Char('\t'));
         }
-        Reference<text::XTextCursor> cursor = text->createTextCursorByRange(text->getEnd());
-        text->insertString(Reference<text::XTextRange>(cursor.get()),
-                           ou(subPoint ? QStringLiteral("\t") + lines[i] : lines[i]), true);
-        Reference<beans::XPropertySet> paragraph(cursor, UNO_QUERY_THROW);
+    }
+    Reference<text::XText> text(body, UNO_QUERY_THROW);
+    text->setString(ou(lines.join(QLatin1Char('\n'))));
+    // Each paragraph as a whole takes its kind's bullet and size.
+    Reference<container::XEnumeration> paragraphs =
+        Reference<container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
+    while (paragraphs->hasMoreElements()) {
+        Reference<beans::XPropertySet> paragraph(paragraphs->nextElement(), UNO_QUERY_THROW);
+        const bool subPoint = qs(Reference<text::XTextRange>(paragraph, UNO_QUERY_THROW)->getString())
+                                  .startsWith(QLatin1Char('\t'));
         styleBullets(paragraph);
         paragraph->setPropertyValue(OUString("NumberingIsNumber"), Any(!subPoint));
         paragraph->setPropertyValue(OUString("NumberingLevel"), Any(sal_Int16(subPoint ? -1 : 0)));
         paragraph->setPropertyValue(OUString("ParaBottomMargin"), Any(sal_Int32(120)));
-        paragraph->setPropertyValue(OUString("CharFontName"), Any(kFont));
-        paragraph->setPropertyValue(OUString("CharColor"), Any(kInk));
-        paragraph->setPropertyValue(OUString("CharHeight"), Any(subPoint ? 22.0F : 24.0F));
+        // Set on the characters rather than the paragraph: a size held by the paragraph alone
+        // is not what the office writes into the saved file.
+        Reference<beans::XPropertySet> characters(
+            text->createTextCursorByRange(Reference<text::XTextRange>(paragraph, UNO_QUERY_THROW)),
+            UNO_QUERY_THROW);
+        characters->setPropertyValue(OUString("CharFontName"), Any(kFont));
+        characters->setPropertyValue(OUString("CharColor"), Any(kInk));
+        characters->setPropertyValue(OUString("CharHeight"), Any(subPoint ? 22.0F : 24.0F));
     }
 }
 

@@ -29,6 +29,7 @@
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <csignal>
 #include <unistd.h>
 
 using namespace deckwright;
@@ -141,6 +142,16 @@ QStringList templateTexts(int section)
     return result;
 }
 
+// The messages shown, for failure output.
+QByteArray shownTexts(const ScriptedMessageSeam& seam)
+{
+    QStringList texts;
+    for (const Message& message : seam.shown()) {
+        texts << message.text;
+    }
+    return texts.join(QStringLiteral("\n---\n")).toUtf8();
+}
+
 QList<int> reportedLines(const ScriptedMessageSeam& seam, const QString& location)
 {
     const QRegularExpression cited(QRegularExpression::escape(location) +
@@ -159,27 +170,29 @@ void saveWithRenamedShape(const QString& pipe, const QString& source, const QStr
 {
     namespace uno = css::uno;
     using libreoffice::toOUString;
-    const auto desktop = css::frame::Desktop::create(libreoffice::connectToOffice(pipe, kProgramFolder));
-    uno::Sequence<css::beans::PropertyValue> hidden(1);
-    hidden.getArray()[0].Name = "Hidden";
-    hidden.getArray()[0].Value <<= true;
-    const uno::Reference<css::lang::XComponent> document = desktop->loadComponentFromURL(
-        toOUString(QUrl::fromLocalFile(source).toString()), "_blank", 0, hidden);
-    const uno::Reference<css::drawing::XDrawPagesSupplier> supplier(document, uno::UNO_QUERY_THROW);
-    const uno::Reference<css::drawing::XDrawPage> page(supplier->getDrawPages()->getByIndex(slide - 1),
-                                                       uno::UNO_QUERY_THROW);
-    for (sal_Int32 i = 0; i < page->getCount(); ++i) {
-        const uno::Reference<css::container::XNamed> named(page->getByIndex(i), uno::UNO_QUERY);
-        if (named.is() && named->getName() == toOUString(from)) {
-            named->setName(toOUString(to));
+    libreoffice::officeCall([&] {
+        const auto desktop = css::frame::Desktop::create(libreoffice::connectToOffice(pipe, kProgramFolder));
+        uno::Sequence<css::beans::PropertyValue> hidden(1);
+        hidden.getArray()[0].Name = "Hidden";
+        hidden.getArray()[0].Value <<= true;
+        const uno::Reference<css::lang::XComponent> document = desktop->loadComponentFromURL(
+            toOUString(QUrl::fromLocalFile(source).toString()), "_blank", 0, hidden);
+        const uno::Reference<css::drawing::XDrawPagesSupplier> supplier(document, uno::UNO_QUERY_THROW);
+        const uno::Reference<css::drawing::XDrawPage> page(supplier->getDrawPages()->getByIndex(slide - 1),
+                                                           uno::UNO_QUERY_THROW);
+        for (sal_Int32 i = 0; i < page->getCount(); ++i) {
+            const uno::Reference<css::container::XNamed> named(page->getByIndex(i), uno::UNO_QUERY);
+            if (named.is() && named->getName() == toOUString(from)) {
+                named->setName(toOUString(to));
+            }
         }
-    }
-    uno::Sequence<css::beans::PropertyValue> pptx(1);
-    pptx.getArray()[0].Name = "FilterName";
-    pptx.getArray()[0].Value <<= rtl::OUString("Impress MS PowerPoint 2007 XML");
-    uno::Reference<css::frame::XStorable>(document, uno::UNO_QUERY_THROW)
-        ->storeToURL(toOUString(QUrl::fromLocalFile(target).toString()), pptx);
-    uno::Reference<css::util::XCloseable>(document, uno::UNO_QUERY_THROW)->close(true);
+        uno::Sequence<css::beans::PropertyValue> pptx(1);
+        pptx.getArray()[0].Name = "FilterName";
+        pptx.getArray()[0].Value <<= rtl::OUString("Impress MS PowerPoint 2007 XML");
+        uno::Reference<css::frame::XStorable>(document, uno::UNO_QUERY_THROW)
+            ->storeToURL(toOUString(QUrl::fromLocalFile(target).toString()), pptx);
+        uno::Reference<css::util::XCloseable>(document, uno::UNO_QUERY_THROW)->close(true);
+    });
 }
 
 } // namespace
@@ -230,6 +243,9 @@ private:
 
 void GenerateOfficeTest::initTestCase()
 {
+    // As in the program: a connection the office has already closed fails its calls instead of
+    // ending the process (the test framework's own handler would otherwise take the signal).
+    std::signal(SIGPIPE, SIG_IGN);
     QVERIFY2(m_office.start(), qPrintable(m_office.error()));
     m_automation = m_office.automation();
     m_template = m_program.filePath(QStringLiteral("marketing_plan.pptx"));
@@ -278,11 +294,13 @@ void GenerateOfficeTest::wholePlanLandsInTheOpenPresentation()
     window.txtMktPlan()->setText(QStringLiteral("Go-to-market plan 2026"));
     // A shape the user selects on slide 1 during the last pause must no longer be selected when
     // the run has finished.
-    m_duringPause.insert(32, [this] { m_office.selectShape(workingCopy(), 1, QStringLiteral("Plan Title")); });
+    m_duringPause.insert(32,
+                         [this] { m_office.selectShape(workingCopy(), 1, QStringLiteral("Plan Title")); });
 
     clickGenerate(window, seam);
 
-    QCOMPARE(seam.shown().size(), 1); // the warning that the office is open, and nothing else
+    // The warning that the office is open, and nothing else.
+    QVERIFY2(seam.shown().size() == 1, shownTexts(seam).constData());
     QCOMPARE(m_office.windowCount(workingCopy()), 1);
     QCOMPARE(texts(m_office.paragraphs(workingCopy(), 1, QStringLiteral("Plan Title"))),
              QStringList{"Go-to-market plan 2026"});
@@ -327,7 +345,7 @@ void GenerateOfficeTest::secondRunShowsItsOwnContentBesideTheFirst()
     // The placement left slide 2 in view; the run ends on slide 1.
     QCOMPARE(m_office.currentSlide(workingCopy(), 1), 1);
     // Each click asked first, since the office was open, and nothing failed.
-    QCOMPARE(seam.shown().size(), 2);
+    QVERIFY2(seam.shown().size() == 2, shownTexts(seam).constData());
     QCOMPARE(seam.shown().last().buttons, MessageButtons::YesNo);
 }
 
@@ -370,7 +388,7 @@ void GenerateOfficeTest::failingRunsReportEveryFailedStep()
         {automation, LessonPlan::storedStatements(store), [] { return QStringLiteral("Acme"); },
          [] { return QStringLiteral("Plan"); }, program.path(), QProcessEnvironment::systemEnvironment()});
 
-    QCOMPARE(reportedLines(seam, kLocationGenerateMarketPlan), lines);
+    QVERIFY2(reportedLines(seam, kLocationGenerateMarketPlan) == lines, shownTexts(seam).constData());
     if (scenario == "not installed") {
         // The copy does not need the office.
         QCOMPARE(readFile(workingCopy()), readFile(m_template));

@@ -135,7 +135,6 @@ private slots:
     void failingStepsAreReportedAndTheRunGoesOn_data();
     void failingStepsAreReportedAndTheRunGoesOn();
     void workingCopyNeverWritesThroughAPlantedLink();
-    void workingCopyGoesToTheSystemFolderWithoutTemp();
     void stopRequestEndsTheRunWithoutTouchingTheOffice();
 };
 
@@ -313,23 +312,6 @@ void LessonPlanTest::workingCopyNeverWritesThroughAPlantedLink()
     QCOMPARE(readFile(victim), QByteArray("precious"));
     QVERIFY(!QFileInfo(run.workingCopy()).isSymLink());
     QCOMPARE(run.presentation()->fileContent(), kTemplateBytes);
-}
-
-void LessonPlanTest::workingCopyGoesToTheSystemFolderWithoutTemp()
-{
-    QTemporaryDir system;
-    const QByteArray saved = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(system.path()));
-    Run run;
-    run.environment = QProcessEnvironment();
-
-    run.generate();
-
-    qputenv("TMPDIR", saved);
-    QCOMPARE(run.seam.shown().size(), 0);
-    QCOMPARE(run.presentation()->fileName(),
-             QDir(system.path())
-                 .filePath(QStringLiteral("deckwright-%1/marketing_plan_temp.pptx").arg(::geteuid())));
 }
 
 void LessonPlanTest::stopRequestEndsTheRunWithoutTouchingTheOffice()

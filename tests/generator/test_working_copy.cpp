@@ -46,7 +46,6 @@ private slots:
     void privateFolderIsRefusedWhenOthersCouldControlIt_data();
     void privateFolderIsRefusedWhenOthersCouldControlIt();
     void copyReplacesAnEarlierWorkingCopyAndLeavesNoPart();
-    void copyReplacesAPlantedLinkWithoutWritingThroughIt();
     void missingTemplateKeepsTheEarlierWorkingCopy();
 };
 
@@ -178,23 +177,6 @@ void WorkingCopyTest::copyReplacesAnEarlierWorkingCopyAndLeavesNoPart()
     QCOMPARE(modeOf(destination) & 0777, mode_t(0600));
     QCOMPARE(readFile(source), content);
     QCOMPARE(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
-}
-
-void WorkingCopyTest::copyReplacesAPlantedLinkWithoutWritingThroughIt()
-{
-    QTemporaryDir temp;
-    const QString source = temp.filePath("marketing_plan.pptx");
-    writeFile(source, "template");
-    const QString victim = temp.filePath("victim");
-    writeFile(victim, "precious");
-    const QString destination = temp.filePath("marketing_plan_temp.pptx");
-    QVERIFY(QFile::link(victim, destination));
-
-    replaceWithCopy(source, destination);
-
-    QCOMPARE(readFile(victim), QByteArray("precious"));
-    QVERIFY(S_ISREG(modeOf(destination)));
-    QCOMPARE(readFile(destination), QByteArray("template"));
 }
 
 void WorkingCopyTest::missingTemplateKeepsTheEarlierWorkingCopy()

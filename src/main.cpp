@@ -1,4 +1,5 @@
 #include "editor/ui/Form1.h"
+#include "generator/libreoffice/LibreOfficeAutomation.h"
 #include "shell/MessageSeam.h"
 #include "shell/SettingsStore.h"
 #include "shell/ui/MessageBoxSeam.h"
@@ -20,7 +21,9 @@ int main(int argc, char* argv[])
              deckwright::kProductTitle, deckwright::MessageButtons::Ok, deckwright::MessageIcon::Warning});
     }
 
+    deckwright::LibreOfficeAutomation office;
     deckwright::Form1 window(store);
+    window.setAutomation(&office);
     window.LoadMarketPlan();
     window.show();
     const int exitCode = app.exec();

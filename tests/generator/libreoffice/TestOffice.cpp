@@ -186,6 +186,21 @@ bool TestOffice::start()
     return false;
 }
 
+bool TestOffice::attach(const QString& pipeName)
+{
+    m_pipeName = pipeName;
+    try {
+        auto context = libreoffice::connectToOffice(m_pipeName, kOfficeProgramFolder);
+        m_connection = std::make_unique<Connection>();
+        m_connection->context = context;
+        m_connection->desktop = css::frame::Desktop::create(context);
+        return true;
+    } catch (const uno::Exception&) {
+        m_error = QStringLiteral("nothing listens on the pipe %1").arg(pipeName);
+        return false;
+    }
+}
+
 void TestOffice::stop()
 {
     if (m_connection) {

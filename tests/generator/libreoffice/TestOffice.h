@@ -46,6 +46,10 @@ public:
     // Starts the office and waits until it accepts connections. False, with error(), when it
     // does not within a minute.
     bool start();
+    // Looks into an office that was started otherwise (by the program under test, say) and
+    // listens on `pipeName`, instead of starting one. stop() then asks it to terminate but has
+    // no process of its own to end. False, with error(), when nobody listens there.
+    bool attach(const QString& pipeName);
     void stop();
     QString error() const { return m_error; }
 

@@ -1,11 +1,13 @@
 #include "e2e/DesktopSession.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
+#include <csignal>
 #include <cstdlib>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -495,6 +497,37 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QList<qint64> processesMentioning(const QString& needle, bool inEnvironment)
+{
+    QList<qint64> found;
+    const QByteArray wanted = needle.toUtf8();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool isNumber = false;
+        const qint64 pid = entry.toLongLong(&isNumber);
+        if (!isNumber || pid == QCoreApplication::applicationPid()) {
+            continue;
+        }
+        const QByteArray content =
+            readFile(QStringLiteral("/proc/%1/%2")
+                         .arg(entry, inEnvironment ? QStringLiteral("environ") : QStringLiteral("cmdline")));
+        if (content.contains(wanted)) {
+            found.append(pid);
+        }
+    }
+    return found;
+}
+
+void endProcess(qint64 pid)
+{
+    if (::kill(pid_t(pid), SIGTERM) != 0) {
+        return;
+    }
+    if (!waitUntil([pid] { return ::kill(pid_t(pid), 0) != 0; }, 10000, 100)) {
+        ::kill(pid_t(pid), SIGKILL);
+    }
 }
 
 QString programPath()

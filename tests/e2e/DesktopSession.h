@@ -160,6 +160,13 @@ private:
 QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& bytes);
 
+// The processes whose command line, or with inEnvironment their environment, holds needle.
+// Used only to find processes that the test itself caused to start (an office a run started,
+// found by the test's own pipe name or home folder).
+QList<qint64> processesMentioning(const QString& needle, bool inEnvironment = false);
+// Asks a process to end, and kills it when it has not ended after a while.
+void endProcess(qint64 pid);
+
 // The built program, found where the build put it.
 QString programPath();
 

@@ -8,3 +8,9 @@ target_link_libraries(deckwright_e2e_support PUBLIC Qt6::Core SQLite::SQLite3 ${
 deckwright_test(e2e_editor_drills SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_editor_drills.cpp
     LINK deckwright_e2e_support GUI LABELS e2e TIMEOUT 300)
 add_dependencies(e2e_editor_drills deckwright)
+
+deckwright_test(e2e_generation_drills SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_generation_drills.cpp
+    LINK deckwright_e2e_support deckwright_test_office deckwright_generator OFFICE LABELS e2e TIMEOUT 900)
+# A statement of ten thousand lines takes minutes to place in a visible office; Qt Test's own
+# limit per test function is five minutes.
+set_property(TEST e2e_generation_drills APPEND PROPERTY ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=900000")

@@ -3,9 +3,14 @@
 // half-second closing pause taken out, and prints the median time per statement and per line.
 // Linear growth means ten times the lines take about ten times as long. Reading the text back
 // after every line, as placement does, is also timed on its own, since that read is the part
-// that could grow with the text already written. Starts a headless office of its own.
+// that could grow with the text already written. Starts an office of its own: headless, or with
+// the presentation in a window when given --visible (then run it under xvfb-run), as the
+// program shows it to the user.
 //
-//   placement_scaling_bench [--lines 1000,10000] [--runs N]
+// With --template, the statement goes into the body shape of slide 3 of that presentation (the
+// program's template, whose body text shrinks to fit its shape) instead of a plain text shape.
+//
+//   placement_scaling_bench [--visible] [--template marketing_plan.pptx] [--lines 1000,10000] [--runs N]
 
 #include "generator/Pause.h"
 #include "generator/TextPlacement.h"
@@ -97,20 +102,28 @@ int main(int argc, char** argv)
         }
     }
 
-    test::TestOffice office;
+    const bool visible = arguments.contains(QStringLiteral("--visible"));
+    test::TestOffice office(!visible);
     if (!office.start()) {
         std::fprintf(stderr, "office did not start: %s\n", qPrintable(office.error()));
         return 1;
     }
     QTemporaryDir folder;
     const QString templatePath = folder.filePath(QStringLiteral("template.pptx"));
-    office.createPresentation(templatePath, 2);
+    const qsizetype templateAt = arguments.indexOf(QStringLiteral("--template"));
+    const int slideNumber = templateAt > 0 ? 3 : 2;
+    if (templateAt > 0) {
+        QFile::copy(arguments.value(templateAt + 1), templatePath);
+    } else {
+        office.createPresentation(templatePath, 2);
+    }
     LessonPlan::setPauseHook([](float) {});
     const auto application = office.automation()->create();
+    application->setVisible(visible);
 
-    std::printf("placement_scaling_bench: one statement into one shape of a headless office, %d runs each, "
-                "pause off\n",
-                runs);
+    std::printf("placement_scaling_bench: one statement into %s of a %s office, %d runs each, pause off\n",
+                templateAt > 0 ? "the template's body shape" : "a plain text shape",
+                visible ? "visible" : "headless", runs);
     std::printf("  %8s  %12s  %14s  %16s\n", "lines", "median s", "ms per line", "of which reads s");
     double firstSeconds = 0;
     int firstCount = 0;
@@ -123,7 +136,7 @@ int main(int argc, char** argv)
             const QString file = folder.filePath(QStringLiteral("run%1.pptx").arg(fileNumber++));
             QFile::copy(templatePath, file);
             const auto presentation = application->open(file);
-            const auto range = presentation->slide(2)->shape(kShapeName)->textFrame()->textRange();
+            const auto range = presentation->slide(slideNumber)->shape(kShapeName)->textFrame()->textRange();
             qint64 readNs = 0;
             QElapsedTimer timer;
             timer.start();

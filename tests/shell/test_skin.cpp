@@ -1,0 +1,238 @@
+#include "shell/ui/RecordingSkinEngine.h"
+#include "shell/ui/Skin.h"
+#include "shell/ui/StyleSheetSkinEngine.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace deckwright;
+
+namespace {
+
+// A small window with one control of every kind the skin recolours and two it leaves alone.
+struct SampleWindow
+{
+    QWidget window;
+    QGroupBox* frame = new QGroupBox(QStringLiteral("Product Name"), &window);
+    QLineEdit* text = new QLineEdit(frame);
+    QLabel* label = new QLabel(QStringLiteral("label"), &window);
+    QCheckBox* check = new QCheckBox(&window);
+    QRadioButton* option = new QRadioButton(&window);
+    QWidget* pictureBox = new QWidget(&window);
+    QWidget* plainPanel = new QWidget(&window);
+    QPushButton* button = new QPushButton(&window);
+
+    SampleWindow()
+    {
+        window.setObjectName(QStringLiteral("Form1"));
+        pictureBox->setProperty(Main::kKindProperty, Main::kPictureBoxKind);
+        for (QWidget* widget : all()) {
+            QPalette palette = widget->palette();
+            palette.setColor(widget->backgroundRole(), Qt::white);
+            widget->setPalette(palette);
+        }
+    }
+
+    QList<QWidget*> recoloured() { return {&window, frame, label, check, option, pictureBox}; }
+    QList<QWidget*> kept() { return {text, plainPanel, button}; }
+    QList<QWidget*> all() { return recoloured() + kept(); }
+};
+
+QColor background(const QWidget* widget)
+{
+    return widget->palette().color(widget->backgroundRole());
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+const QByteArray kSheet = "QWidget#Form1 { background: #dfe6ee; }\nQGroupBox { color: #203040; }\n";
+
+} // namespace
+
+class TestSkin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void withoutSkinFileNothingChanges_data();
+    void withoutSkinFileNothingChanges();
+    void skinRecoloursTheListedKindsThenDrivesTheEngineInOrder();
+    void skinThatCannotLoadLeavesDesignedColours();
+    void styleSheetChecks_data();
+    void styleSheetChecks();
+    void styleSheetEngineDressesTheWindow();
+    void styleSheetEngineFollowsEdits();
+};
+
+void TestSkin::withoutSkinFileNothingChanges_data()
+{
+    QTest::addColumn<QString>("placed");
+    QTest::newRow("no folder x") << QString();
+    QTest::newRow("o.cjs is a folder") << QStringLiteral("/x/o.cjs/inner.cjs");
+    QTest::newRow("skin beside the program, not in x") << QStringLiteral("/o.cjs");
+    QTest::newRow("other name in x") << QStringLiteral("/x/o.css");
+}
+
+void TestSkin::withoutSkinFileNothingChanges()
+{
+    QFETCH(QString, placed);
+    QTemporaryDir programFolder;
+    if (!placed.isEmpty()) {
+        QVERIFY(writeFile(programFolder.path() + placed, kSheet));
+    }
+    SampleWindow sample;
+    RecordingSkinEngine engine;
+    Main::ApplySkin(sample.window, programFolder.path(), engine);
+
+    for (QWidget* widget : sample.all()) {
+        QCOMPARE(background(widget), QColor(Qt::white));
+    }
+    QVERIFY(engine.calls().isEmpty());
+}
+
+void TestSkin::skinRecoloursTheListedKindsThenDrivesTheEngineInOrder()
+{
+    QTemporaryDir programFolder;
+    const QString skinFile = programFolder.path() + QStringLiteral("/x/o.cjs");
+    QVERIFY(writeFile(skinFile, kSheet));
+    SampleWindow sample;
+    RecordingSkinEngine engine;
+    engine.initialOptions = 6;
+    Main::ApplySkin(sample.window, programFolder.path(), engine);
+
+    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
+    QVERIFY(buttonFace != QColor(Qt::white));
+    for (QWidget* widget : sample.recoloured()) {
+        QVERIFY2(background(widget) == buttonFace, widget->metaObject()->className());
+        QVERIFY(widget->autoFillBackground());
+    }
+    for (QWidget* widget : sample.kept()) {
+        QVERIFY2(background(widget) == QColor(Qt::white), widget->metaObject()->className());
+    }
+    const QStringList expected{
+        QStringLiteral("loadSkin(%1,)").arg(skinFile), QStringLiteral("applyOptions"),
+        QStringLiteral("setApplyOptions(7)"),          QStringLiteral("setApplyToOtherWindows(true)"),
+        QStringLiteral("setFollowFileChanges(true)"),  QStringLiteral("applyWindow(Form1)"),
+    };
+    QCOMPARE(engine.calls(), expected);
+}
+
+void TestSkin::skinThatCannotLoadLeavesDesignedColours()
+{
+    QTemporaryDir programFolder;
+    QVERIFY(writeFile(programFolder.path() + QStringLiteral("/x/o.cjs"), QByteArray("\x7f"
+                                                                                    "ELF\0\0",
+                                                                                    6)));
+    SampleWindow sample;
+    sample.plainPanel->setAutoFillBackground(true);
+    StyleSheetSkinEngine engine;
+    Main::ApplySkin(sample.window, programFolder.path(), engine);
+
+    for (QWidget* widget : sample.all()) {
+        QCOMPARE(background(widget), QColor(Qt::white));
+    }
+    QVERIFY(!sample.label->autoFillBackground());
+    QVERIFY(sample.plainPanel->autoFillBackground());
+    QVERIFY(sample.window.styleSheet().isEmpty());
+}
+
+void TestSkin::styleSheetChecks_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("ordinary sheet") << kSheet << true;
+    QTest::newRow("braces inside comments and strings")
+        << QByteArray("/* } { */ QLabel { qproperty-text: \"}{\"; }") << true;
+    QTest::newRow("UTF-8 text") << QByteArray("QLabel { font-family: \"Gr\xc3\xbc\x6e\"; }") << true;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("only blanks") << QByteArray(" \n\t ") << false;
+    QTest::newRow("no rule at all") << QByteArray("background: red;") << false;
+    QTest::newRow("unclosed rule") << QByteArray("QLabel { color: red;") << false;
+    QTest::newRow("closing brace too many") << QByteArray("QLabel { color: red; } }") << false;
+    QTest::newRow("unclosed comment") << QByteArray("QLabel { color: red; } /*") << false;
+    QTest::newRow("unclosed string") << QByteArray("QLabel { font-family: \"Arial; }") << false;
+    QTest::newRow("binary with NUL") << QByteArray("QLabel {\0}", 9) << false;
+    QTest::newRow("not UTF-8") << QByteArray("QLabel { color: red; } \xff\xfe") << false;
+    QByteArray huge(StyleSheetSkinEngine::kMaximumSkinBytes, ' ');
+    huge.append("QLabel { }");
+    QTest::newRow("larger than any hand-made skin") << huge << false;
+}
+
+void TestSkin::styleSheetChecks()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, accepted);
+    QCOMPARE(!StyleSheetSkinEngine::checkedStyleSheet(content).isEmpty(), accepted);
+
+    QTemporaryDir folder;
+    const QString skinFile = folder.path() + QStringLiteral("/o.cjs");
+    QVERIFY(writeFile(skinFile, content));
+    StyleSheetSkinEngine engine;
+    QCOMPARE(engine.loadSkin(skinFile, QString()), accepted);
+}
+
+void TestSkin::styleSheetEngineDressesTheWindow()
+{
+    QTemporaryDir programFolder;
+    const QString skinFile = programFolder.path() + QStringLiteral("/x/o.cjs");
+    QVERIFY(writeFile(skinFile, kSheet));
+    StyleSheetSkinEngine engine;
+    QVERIFY(!engine.loadSkin(skinFile, QStringLiteral("Blue")));
+    QVERIFY(!engine.loadSkin(programFolder.path() + QStringLiteral("/x/missing.cjs"), QString()));
+    QVERIFY(engine.loadSkin(skinFile, QString()));
+
+    QWidget window;
+    engine.applyWindow(window);
+    QVERIFY2(window.styleSheet().isEmpty(), "dressed although the colour option is off");
+
+    engine.setApplyOptions(SkinEngine::kApplyColours);
+    engine.applyWindow(window);
+    QCOMPARE(window.styleSheet(), QString::fromUtf8(kSheet));
+
+    QWidget other;
+    engine.setApplyToOtherWindows(true);
+    engine.applyWindow(other);
+    QCOMPARE(qApp->styleSheet(), QString::fromUtf8(kSheet));
+    qApp->setStyleSheet(QString());
+}
+
+void TestSkin::styleSheetEngineFollowsEdits()
+{
+    QTemporaryDir programFolder;
+    const QString skinFile = programFolder.path() + QStringLiteral("/x/o.cjs");
+    QVERIFY(writeFile(skinFile, kSheet));
+    StyleSheetSkinEngine engine;
+    QVERIFY(engine.loadSkin(skinFile, QString()));
+    engine.setApplyOptions(SkinEngine::kApplyColours);
+    engine.setFollowFileChanges(true);
+    QWidget window;
+    engine.applyWindow(window);
+
+    // A broken edit keeps the skin that shows; the next good one replaces it, also when the
+    // editor saves by putting a new file in place of the old.
+    QVERIFY(writeFile(skinFile, "QLabel { color: red;"));
+    QTest::qWait(200);
+    QCOMPARE(window.styleSheet(), QString::fromUtf8(kSheet));
+    const QByteArray edited = "QLabel { color: navy; }";
+    QVERIFY(writeFile(skinFile + QStringLiteral(".new"), edited));
+    QVERIFY(QFile::remove(skinFile));
+    QVERIFY(QFile::rename(skinFile + QStringLiteral(".new"), skinFile));
+    QTRY_COMPARE(window.styleSheet(), QString::fromUtf8(edited));
+}
+
+QTEST_MAIN(TestSkin)
+#include "test_skin.moc"

@@ -4,5 +4,5 @@ deckwright_test(test_skin SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_skin.cpp
     LINK deckwright_shell_ui GUI)
 deckwright_test(test_splash SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_splash.cpp
     LINK deckwright_shell_ui GUI)
-deckwright_test(test_hand_cursor SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_hand_cursor.cpp
+deckwright_test(test_cursor_and_icon SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_cursor_and_icon.cpp
     LINK deckwright_shell_ui GUI)

@@ -1,4 +1,5 @@
 #include "shell/ui/HandCursor.h"
+#include "shell/ui/ProgramIcon.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -37,7 +38,7 @@ QByteArray iconFile()
 
 } // namespace
 
-class TestHandCursor : public QObject
+class TestCursorAndIcon : public QObject
 {
     Q_OBJECT
 
@@ -47,9 +48,10 @@ private slots:
     void hotSpotComesFromTheFileAndStaysOnTheImage();
     void unreadableFilesGiveNoCursor_data();
     void unreadableFilesGiveNoCursor();
+    void programIconComesInEverySize();
 };
 
-void TestHandCursor::shippedCursorIsAHandWithItsHotSpotAtTheFingertip()
+void TestCursorAndIcon::shippedCursorIsAHandWithItsHotSpotAtTheFingertip()
 {
     QTemporaryDir folder;
     const QString path = folder.path() + kHandCursorFile;
@@ -71,7 +73,7 @@ void TestHandCursor::shippedCursorIsAHandWithItsHotSpotAtTheFingertip()
     QCOMPARE(image.pixel(11, 6), qRgb(255, 255, 255));
 }
 
-void TestHandCursor::hotSpotComesFromTheFileAndStaysOnTheImage_data()
+void TestCursorAndIcon::hotSpotComesFromTheFileAndStaysOnTheImage_data()
 {
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("y");
@@ -81,7 +83,7 @@ void TestHandCursor::hotSpotComesFromTheFileAndStaysOnTheImage_data()
     QTest::newRow("past the right and bottom edges") << 200 << 40 << QPoint(31, 31);
 }
 
-void TestHandCursor::hotSpotComesFromTheFileAndStaysOnTheImage()
+void TestCursorAndIcon::hotSpotComesFromTheFileAndStaysOnTheImage()
 {
     QFETCH(int, x);
     QFETCH(int, y);
@@ -96,7 +98,7 @@ void TestHandCursor::hotSpotComesFromTheFileAndStaysOnTheImage()
     QCOMPARE(cursor->hotSpot(), expected);
 }
 
-void TestHandCursor::unreadableFilesGiveNoCursor_data()
+void TestCursorAndIcon::unreadableFilesGiveNoCursor_data()
 {
     QTest::addColumn<QByteArray>("content"); // "missing" stands for no file at all
     const QByteArray cursor = shippedCursor();
@@ -111,7 +113,7 @@ void TestHandCursor::unreadableFilesGiveNoCursor_data()
     QTest::newRow("cursor header, broken image") << noImage;
 }
 
-void TestHandCursor::unreadableFilesGiveNoCursor()
+void TestCursorAndIcon::unreadableFilesGiveNoCursor()
 {
     QFETCH(QByteArray, content);
     QTemporaryDir folder;
@@ -124,5 +126,18 @@ void TestHandCursor::unreadableFilesGiveNoCursor()
     QVERIFY(!LoadCursorFile(path));
 }
 
-QTEST_MAIN(TestHandCursor)
-#include "test_hand_cursor.moc"
+void TestCursorAndIcon::programIconComesInEverySize()
+{
+    const QIcon icon = ProgramIcon();
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QVERIFY2(icon.availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
+        const QImage image = icon.pixmap(QSize(size, size)).toImage();
+        QCOMPARE(image.size(), QSize(size, size));
+        // Transparent corner, drawn middle.
+        QCOMPARE(qAlpha(image.pixel(0, size - 1)), 0);
+        QVERIFY(qAlpha(image.pixel(size / 2, size / 2)) > 0);
+    }
+}
+
+QTEST_MAIN(TestCursorAndIcon)
+#include "test_cursor_and_icon.moc"

@@ -74,6 +74,7 @@ private slots:
     void skinThatCannotLoadLeavesDesignedColours();
     void styleSheetChecks_data();
     void styleSheetChecks();
+    void shippedSampleSkinIsAccepted();
     void styleSheetEngineDressesTheWindow();
     void styleSheetEngineFollowsEdits();
 };
@@ -183,6 +184,15 @@ void TestSkin::styleSheetChecks()
     QVERIFY(writeFile(skinFile, content));
     StyleSheetSkinEngine engine;
     QCOMPARE(engine.loadSkin(skinFile, QString()), accepted);
+}
+
+void TestSkin::shippedSampleSkinIsAccepted()
+{
+    StyleSheetSkinEngine engine;
+    QVERIFY(engine.loadSkin(qEnvironmentVariable("DECKWRIGHT_SOURCE_DIR") +
+                                QStringLiteral("/resources/skins/harbour.cjs"),
+                            QString()));
+    QVERIFY(engine.styleSheet().contains(QStringLiteral("QWidget#Form1")));
 }
 
 void TestSkin::styleSheetEngineDressesTheWindow()

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QString>
-
 #include <stdexcept>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace deckwright {
 
@@ -26,9 +26,11 @@ public:
 class SettingsStore
 {
 public:
-    // Opens (creating when needed) the store at filePath. A file that is not a database is
-    // moved aside first (see movedAsideTo()) and a new empty store takes its place. Never
-    // throws: when the file cannot be opened at all, every later call throws StoreError.
+    // Opens (creating the file and its folder when needed) the store at filePath. A file that
+    // is not a database, or whose pages no longer hold together, is moved aside with its log
+    // (see movedAsideTo()) and a new empty store takes its place; a file that is merely locked
+    // or read-only stays where it is. Never throws: while the file cannot be opened, every call
+    // tries to open it again and throws StoreError when that still fails.
     explicit SettingsStore(const QString& filePath);
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
@@ -49,9 +51,15 @@ public:
     QString movedAsideTo() const { return m_movedAsideTo; }
 
 private:
+    void openIfClosed() const;
+    void close() const;
+
     QString m_filePath;
-    QString m_movedAsideTo;
-    sqlite3* m_db = nullptr;
+    // Opening is retried on every call until it succeeds, so const reads may open the file.
+    mutable QString m_movedAsideTo;
+    mutable sqlite3* m_db = nullptr;
+    mutable sqlite3_stmt* m_select = nullptr;
+    mutable sqlite3_stmt* m_upsert = nullptr;
 };
 
 } // namespace deckwright

@@ -1,0 +1,96 @@
+#include "generator/TextPlacement.h"
+
+#include "generator/Pause.h"
+#include "shell/ErrorReport.h"
+#include "shell/StepGuard.h"
+
+#include <utility>
+
+namespace deckwright::LessonPlan {
+namespace {
+
+constexpr float kPointFontSize = 24.0f;
+constexpr float kSubPointFontSize = 22.0f;
+constexpr float kClosingPauseSeconds = 0.5f;
+const QString kLineEnd = QStringLiteral("\r\n");
+const QString kSubPointPrefix = QStringLiteral("\t");
+
+LineKindTest& lineKindTest()
+{
+    static LineKindTest test;
+    return test;
+}
+
+// A missing object (a shape without text, or a reference that an earlier failed step should
+// have set) fails its step with a readable description instead of crashing the program.
+template <typename T> std::shared_ptr<T> required(std::shared_ptr<T> object, const char* what)
+{
+    if (!object) {
+        throw om::AutomationError(QStringLiteral("The %1 is not available.").arg(QLatin1String(what)));
+    }
+    return object;
+}
+
+} // namespace
+
+bool isSubPointLine(const QString& line)
+{
+    // Only the space character counts as padding; a TAB before the dash makes a point.
+    for (const QChar c : line) {
+        if (c != QLatin1Char(' ')) {
+            return c == QLatin1Char('-');
+        }
+    }
+    return false;
+}
+
+void setLineKindTest(LineKindTest test)
+{
+    lineKindTest() = std::move(test);
+}
+
+void updateText(const QStringList& lines, const std::shared_ptr<om::TextRange>& textRange)
+{
+    StepGuard guard(kLocationUpdateText);
+    int p = 0;
+    std::shared_ptr<om::TextRange> range;
+
+    const auto whole = [&] { return required(range, "text range"); };
+    // The range at p: with length -1 the one character at p, or none while the text is empty.
+    const auto rangeAt = [&](int length) { return required(whole()->characters(p, length), "text range"); };
+
+    guard.step(100, [&] { p = 1; });
+    guard.step(102, [&] { range = textRange; });
+    guard.step(104, [&] {
+        const auto frame = required(whole()->parent(), "text frame");
+        const auto shape = required(frame->parent(), "shape");
+        required(shape->parent(), "slide")->select();
+    });
+    guard.step(106, [&] { whole()->setText(QString()); });
+
+    // Formatting goes onto the paragraph at p before the line is written there, so that the line
+    // takes that formatting; p then moves to the end of the text as it now reads.
+    for (const QString& line : lines) {
+        const bool subPoint = guard.test(110, [&] {
+            const LineKindTest& test = lineKindTest();
+            return test ? test(line) : isSubPointLine(line);
+        });
+        if (subPoint) {
+            guard.step(112, [&] { rangeAt(-1)->setBulletVisible(false); });
+            guard.step(114, [&] { rangeAt(-1)->setText(kSubPointPrefix + line + kLineEnd); });
+            // The TAB and every character of the line.
+            guard.step(116, [&] { rangeAt(int(line.length()) + 1)->setFontSize(kSubPointFontSize); });
+        } else {
+            guard.step(118, [&] { rangeAt(-1)->setBulletVisible(true); });
+            guard.step(120, [&] { rangeAt(-1)->setBulletType(om::BulletType::Unnumbered); });
+            guard.step(122, [&] { rangeAt(-1)->setText(line + kLineEnd); });
+            guard.step(124, [&] { rangeAt(int(line.length()))->setFontSize(kPointFontSize); });
+        }
+        guard.step(126, [&] { p = int(whole()->text().length()); });
+    }
+
+    guard.step(128, [&] { range.reset(); });
+    guard.step(130, [&] { Pause(kClosingPauseSeconds); });
+}
+
+} // namespace deckwright::LessonPlan

@@ -1,0 +1,319 @@
+#pragma once
+
+// An in-memory stand-in for the presentation program's object model, for tests. Every fake
+// object of one fake office writes each call it receives into the office's call log, and the
+// office can be told to fail a chosen call. Inspection accessors (paragraphs(), fakeSlide(), ...)
+// bypass the log.
+//
+// The text model is the one ObjectModel.h documents: a shape's text is a list of paragraphs,
+// read with CR LF between them, and positions count in that text (a break takes two positions,
+// CR then LF). A start on a break's LF lies at the start of the next paragraph, so the range
+// there holds no character and writing into it inserts a new paragraph; a range of n characters
+// from that LF covers the n characters after the break. A break splits a paragraph into parts
+// that all keep its bullet; characters written anew have no size until one is set (size 0).
+
+#include "generator/ObjectModel.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace deckwright::fake {
+
+struct FakeCall
+{
+    QString object;    // "slide 3", "Rectangle 3", "application", ...
+    QString operation; // "Slide.select", "TextRange.setText", ...
+    QString argument;  // the arguments as text, "" when there are none
+    bool failed = false;
+};
+
+// What every fake object of one office shares: the call log, the planned failures and the
+// window's current slide.
+class FakeOffice
+{
+public:
+    // Records a call; throws AutomationError(description) when a planned failure matches it.
+    void record(const QString& object, const QString& operation, const QString& argument = {});
+
+    const QList<FakeCall>& calls() const { return m_calls; }
+    // Each call as "operation(argument)", in order.
+    QStringList operations() const;
+    int count(const QString& operation) const;
+    void clearCalls() { m_calls.clear(); }
+
+    // The occurrence-th call of the operation (counted from 1, from now on) fails; occurrence 0
+    // makes every call of it fail.
+    void failOn(const QString& operation, int occurrence = 1,
+                const QString& description = QStringLiteral("The fake office refused the call."));
+    // The number-th call of any operation, counted from 1 from now on, fails.
+    void failOnCall(int number,
+                    const QString& description = QStringLiteral("The fake office refused the call."));
+    void clearFailures();
+
+    // The number of the slide selected last, 0 before any; set by Slide.select.
+    int selectedSlide() const { return m_selectedSlide; }
+    void setSelectedSlide(int number) { m_selectedSlide = number; }
+
+private:
+    struct PlannedFailure
+    {
+        QString operation; // empty: any operation
+        int remaining = 0; // calls still to let through before failing; -1: fail every one
+        QString description;
+    };
+
+    QList<FakeCall> m_calls;
+    QList<PlannedFailure> m_failures;
+    int m_selectedSlide = 0;
+};
+
+struct FakeParagraph
+{
+    QString text;
+    bool bulletVisible = false;
+    std::optional<om::BulletType> bulletType;
+    QList<float> sizes; // one per character of text; 0 where none was set
+
+    // The size of every character when they agree, else 0 (also for no characters).
+    float uniformSize() const;
+};
+
+// The text of one shape, in office terms: paragraphs, a break between two of them counting as
+// one unit. Ranges are spans of these units.
+class FakeTextBody
+{
+public:
+    // Template text: every paragraph bulleted, every character at templateSize points.
+    explicit FakeTextBody(const QString& text = {}, float templateSize = 18.0f);
+
+    const QList<FakeParagraph>& paragraphs() const { return m_paragraphs; }
+    QStringList paragraphTexts() const;
+    // The text as the object model reads it: CR LF between paragraphs.
+    QString text() const;
+    int unitCount() const;
+
+    // Where a 1-based position of the CR LF text starts a range, and where a range of `length`
+    // positions from there ends, as unit offsets (end exclusive). Length -1 means the one
+    // character at start, or none when the text is empty.
+    std::pair<int, int> span(int start, int length) const;
+    QString textOf(int begin, int end) const;
+
+    // Replaces units [begin, end) by text; CR LF, a lone CR or a lone LF ends a paragraph.
+    // Returns the end of the inserted text.
+    int replace(int begin, int end, const QString& text);
+    void setBulletVisible(int begin, int end, bool visible);
+    void setBulletType(int begin, int end, om::BulletType type);
+    void setFontSize(int begin, int end, float points);
+
+private:
+    struct Cursor
+    {
+        int paragraph = 0;
+        int column = 0; // == the paragraph's length at its break or at the end of the text
+    };
+    Cursor cursorAt(int offset) const;
+    // The paragraphs that a span touches; an empty span touches the paragraph it lies in.
+    std::pair<int, int> paragraphsOf(int begin, int end) const;
+
+    QList<FakeParagraph> m_paragraphs;
+};
+
+class FakeShape;
+class FakeSlide;
+class FakePresentation;
+class FakeApplication;
+
+class FakeTextFrame : public om::TextFrame, public std::enable_shared_from_this<FakeTextFrame>
+{
+public:
+    FakeTextFrame(std::shared_ptr<FakeOffice> office, const std::weak_ptr<FakeShape>& shape,
+                  QString shapeName, const QString& text);
+
+    std::shared_ptr<om::TextRange> textRange() override;
+    std::shared_ptr<om::Shape> parent() override;
+
+    FakeTextBody& body() { return m_body; }
+    FakeOffice& office() { return *m_office; }
+    const QString& shapeName() const { return m_shapeName; }
+    void setShapeName(const QString& name) { m_shapeName = name; }
+
+private:
+    std::shared_ptr<FakeOffice> m_office;
+    std::weak_ptr<FakeShape> m_shape;
+    QString m_shapeName;
+    FakeTextBody m_body;
+};
+
+class FakeTextRange : public om::TextRange
+{
+public:
+    // The whole text of the frame, whatever it becomes.
+    explicit FakeTextRange(std::shared_ptr<FakeTextFrame> frame);
+    // A fixed span of units.
+    FakeTextRange(std::shared_ptr<FakeTextFrame> frame, int begin, int end);
+
+    QString text() const override;
+    void setText(const QString& text) override;
+    std::shared_ptr<om::TextRange> characters(int start, int length = -1) override;
+    std::shared_ptr<om::TextFrame> parent() override;
+    void setBulletVisible(bool visible) override;
+    void setBulletType(om::BulletType type) override;
+    void setFontSize(float points) override;
+
+private:
+    std::pair<int, int> currentSpan() const;
+    void record(const QString& operation, const QString& argument = {}) const;
+
+    std::shared_ptr<FakeTextFrame> m_frame;
+    bool m_whole = false;
+    int m_begin = 0;
+    int m_end = 0;
+};
+
+class FakeShape : public om::Shape, public std::enable_shared_from_this<FakeShape>
+{
+public:
+    // Use FakeSlide::addShape.
+    FakeShape(std::shared_ptr<FakeOffice> office, const std::weak_ptr<FakeSlide>& slide, QString name);
+
+    QString name() const override;
+    std::shared_ptr<om::TextFrame> textFrame() override;
+    std::shared_ptr<om::Slide> parent() override;
+
+    // A shape without a text frame (a picture, a line) fails textFrame().
+    void giveTextFrame(const QString& text);
+    bool hasTextFrame() const { return m_frame != nullptr; }
+    void rename(const QString& name);
+    const QString& fakeName() const { return m_name; }
+    // The shape's text, without a call being recorded; throws when it has no text frame.
+    FakeTextBody& body();
+    const QList<FakeParagraph>& paragraphs() { return body().paragraphs(); }
+
+private:
+    std::shared_ptr<FakeOffice> m_office;
+    std::weak_ptr<FakeSlide> m_slide;
+    QString m_name;
+    std::shared_ptr<FakeTextFrame> m_frame;
+};
+
+class FakeSlide : public om::Slide, public std::enable_shared_from_this<FakeSlide>
+{
+public:
+    static std::shared_ptr<FakeSlide> create(std::shared_ptr<FakeOffice> office, int number);
+    FakeSlide(std::shared_ptr<FakeOffice> office, int number);
+
+    std::shared_ptr<om::Shape> shape(int position) override;
+    std::shared_ptr<om::Shape> shape(const QString& name) override;
+    void select() override;
+
+    // Appends a shape with a text frame holding the given template text.
+    std::shared_ptr<FakeShape> addShape(const QString& name, const QString& text = {});
+    std::shared_ptr<FakeShape> addShapeWithoutText(const QString& name);
+    std::shared_ptr<FakeShape> fakeShape(int position) const;
+    std::shared_ptr<FakeShape> fakeShape(const QString& name) const;
+    int number() const { return m_number; }
+
+private:
+    std::shared_ptr<FakeOffice> m_office;
+    int m_number;
+    QList<std::shared_ptr<FakeShape>> m_shapes;
+};
+
+// How the decks that FakeApplication::open produces look.
+struct FakeShapeTemplate
+{
+    QString name;
+    QString text;
+    bool hasTextFrame = true;
+};
+using FakeSlideTemplate = QList<FakeShapeTemplate>;
+using FakeDeckTemplate = QList<FakeSlideTemplate>;
+
+// Seventeen slides as the generator expects them: slide 1 with a title (position 1) and a
+// subtitle (position 2); each section slide with a title and the section's named text shape
+// ("Rectangle 98" on slide 2, "Rectangle 18" on slide 4, "Rectangle 3" on the others).
+FakeDeckTemplate fakeMarketingPlanDeck();
+// The template text of a section slide's named shape.
+QString fakeSectionTemplateText(int slideNumber);
+
+class FakePresentation : public om::Presentation
+{
+public:
+    FakePresentation(std::shared_ptr<FakeOffice> office, QString fileName, QByteArray fileContent,
+                     const FakeDeckTemplate& deck);
+
+    std::shared_ptr<om::Slide> slide(int number) override;
+
+    std::shared_ptr<FakeSlide> fakeSlide(int number) const;
+    int slideCount() const { return int(m_slides.size()); }
+    const QString& fileName() const { return m_fileName; }
+    // The file's bytes when it was opened (empty when it did not exist).
+    const QByteArray& fileContent() const { return m_fileContent; }
+
+private:
+    std::shared_ptr<FakeOffice> m_office;
+    QString m_fileName;
+    QByteArray m_fileContent;
+    QList<std::shared_ptr<FakeSlide>> m_slides;
+};
+
+class FakeApplication : public om::Application
+{
+public:
+    explicit FakeApplication(std::shared_ptr<FakeOffice> office);
+
+    QString name() const override;
+    void setVisible(bool visible) override;
+    std::shared_ptr<om::Presentation> open(const QString& fileName) override;
+    // Fails while no presentation is open: there is no active window then.
+    void unselectActiveWindowSelection() override;
+
+    void setName(const QString& name) { m_name = name; }
+    bool isVisible() const { return m_visible; }
+    // open() fails for a file that does not exist.
+    void setOpenRequiresFile(bool required) { m_openRequiresFile = required; }
+    void setDeck(const FakeDeckTemplate& deck) { m_deck = deck; }
+    FakeDeckTemplate& deck() { return m_deck; }
+    const QList<std::shared_ptr<FakePresentation>>& presentations() const { return m_presentations; }
+
+private:
+    std::shared_ptr<FakeOffice> m_office;
+    QString m_name = QStringLiteral("LibreOffice");
+    bool m_visible = false;
+    bool m_openRequiresFile = false;
+    FakeDeckTemplate m_deck;
+    QList<std::shared_ptr<FakePresentation>> m_presentations;
+};
+
+// Created and attached applications are the same one, as with a real office.
+class FakeAutomation : public om::Automation
+{
+public:
+    explicit FakeAutomation(std::shared_ptr<FakeOffice> office);
+
+    std::shared_ptr<om::Application> create() override;
+    std::shared_ptr<om::Application> attach() override;
+    bool isInstalled() const override;
+    QString displayName() const override;
+
+    // Not installed: create() and attach() fail, isInstalled() is false.
+    void setInstalled(bool installed) { m_installed = installed; }
+    // Running: attach() succeeds. create() makes the office run.
+    void setRunning(bool running) { m_running = running; }
+    bool isRunning() const { return m_running; }
+    void setDisplayName(const QString& name) { m_displayName = name; }
+    const std::shared_ptr<FakeApplication>& application() const { return m_application; }
+
+private:
+    std::shared_ptr<FakeOffice> m_office;
+    std::shared_ptr<FakeApplication> m_application;
+    bool m_installed = true;
+    bool m_running = false;
+    QString m_displayName = QStringLiteral("LibreOffice Impress");
+};
+
+} // namespace deckwright::fake

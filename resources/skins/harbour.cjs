@@ -14,6 +14,11 @@ QGroupBox {
     color: #21405e;
 }
 
+/* The panels that hold the statement boxes, and the tab strips around them. */
+deckwright--PictureBox, deckwright--TabStrip {
+    background-color: #edf2f7;
+}
+
 QLineEdit, QPlainTextEdit, QTextEdit {
     background-color: #ffffff;
     color: #1d2b38;

@@ -183,6 +183,8 @@ void TestSplash::laysOutPictureBandCheckBoxAndFrame()
     QVERIFY(check->font().bold());
     QCOMPARE(check->font().pointSize(), 9);
     QVERIFY(!check->isChecked());
+    QCOMPARE(check->palette().color(check->backgroundRole()), QColor(Qt::white));
+    QVERIFY(check->autoFillBackground());
     // The lines hug the four edges and run on far past the window.
     auto line = [&](int n) {
         return splash.findChild<QWidget*>(QStringLiteral("Line%1").arg(n))->geometry();

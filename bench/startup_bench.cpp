@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -44,7 +43,8 @@ Run runOnce(const std::string& program)
     if (wait4(pid, &status, 0, &usage) != pid) {
         return run;
     }
-    run.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    run.milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     run.peakKilobytes = usage.ru_maxrss;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
@@ -70,10 +70,17 @@ int main(int argc, char* argv[])
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     {
         deckwright::SettingsStore store(deckwright::SettingsStore::defaultFilePath());
-        store.SaveSetting(deckwright::kApplicationName, deckwright::kProductTitle, QStringLiteral("ShowAgain"),
-                          QStringLiteral("1"));
+        store.SaveSetting(deckwright::kApplicationName, deckwright::kProductTitle,
+                          QStringLiteral("ShowAgain"), QStringLiteral("1"));
     }
     qputenv("DECKWRIGHT_EXIT_WHEN_SHOWN", "1");
+    // About one start in a hundred visits the maker's web page. Hide the desktop from the
+    // browser launcher and name a browser that does nothing, so the runs open no browser.
+    for (const char* hint : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                             "GNOME_DESKTOP_SESSION_ID", "DBUS_SESSION_BUS_ADDRESS"}) {
+        qunsetenv(hint);
+    }
+    qputenv("BROWSER", "true");
 
     const std::string programs[2] = {DECKWRIGHT_PROGRAM, MINIMAL_WINDOW_PROGRAM};
     std::vector<double> times[2];
@@ -99,7 +106,8 @@ int main(int argc, char* argv[])
     std::printf("runs each:                 %d\n", runs);
     std::printf("deckwright start to shown: median %.1f ms, peak memory %.0f KB\n", deckwrightTime,
                 deckwrightMemory);
-    std::printf("minimal Qt window:         median %.1f ms, peak memory %.0f KB\n", minimalTime, minimalMemory);
+    std::printf("minimal Qt window:         median %.1f ms, peak memory %.0f KB\n", minimalTime,
+                minimalMemory);
     std::printf("ratio time:                %.2f (target at most 1.5)\n", deckwrightTime / minimalTime);
     std::printf("ratio memory:              %.2f (target at most 1.5)\n", deckwrightMemory / minimalMemory);
     return 0;

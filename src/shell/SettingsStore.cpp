@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <cstdio>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
@@ -124,12 +122,15 @@ std::optional<OpenFailure> prepareConnection(sqlite3* db, sqlite3_stmt** select,
     return std::nullopt;
 }
 
-// Binds text with its exact length, so embedded NULs and trailing spaces survive. The bytes
-// must outlive the step; the guard below clears the bindings before they go.
-int bindText(sqlite3_stmt* statement, int index, const QByteArray& utf8)
+// Binds text with its exact length, so embedded NULs and trailing spaces survive and a value
+// too long for SQLite is refused rather than cut. A null pointer would bind SQL NULL, which
+// the schema rejects, so an empty text is bound as "". The bytes must outlive the step; the
+// guard below clears the bindings before they go.
+bool bindText(sqlite3_stmt* statement, int index, const QByteArray& utf8)
 {
-    return sqlite3_bind_text(statement, index, utf8.isNull() ? "" : utf8.constData(),
-                             static_cast<int>(utf8.size()), SQLITE_STATIC);
+    return sqlite3_bind_text64(statement, index, utf8.isNull() ? "" : utf8.constData(),
+                               static_cast<sqlite3_uint64>(utf8.size()), SQLITE_STATIC,
+                               SQLITE_UTF8) == SQLITE_OK;
 }
 
 // Leaves a reused statement ready for its next use whatever way the call ends.
@@ -275,9 +276,9 @@ QString SettingsStore::GetSetting(const QString& application, const QString& sec
     const QByteArray sectionBytes = section.toUtf8();
     const QByteArray keyBytes = key.toUtf8();
     StatementReset reset(m_select);
-    bindText(m_select, 1, applicationBytes);
-    bindText(m_select, 2, sectionBytes);
-    bindText(m_select, 3, keyBytes);
+    if (!bindText(m_select, 1, applicationBytes) || !bindText(m_select, 2, sectionBytes) ||
+        !bindText(m_select, 3, keyBytes))
+        throw StoreError(sqlite3_errmsg(m_db));
     const int code = sqlite3_step(m_select);
     if (code == SQLITE_DONE)
         return defaultValue;
@@ -285,9 +286,9 @@ QString SettingsStore::GetSetting(const QString& application, const QString& sec
         throw StoreError(sqlite3_errmsg(m_db));
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_select, 0));
     const int length = sqlite3_column_bytes(m_select, 0);
-    if (!text)
-        return QStringLiteral("");
-    return QString::fromUtf8(text, length);
+    if (!text && sqlite3_errcode(m_db) == SQLITE_NOMEM)
+        throw StoreError(sqlite3_errmsg(m_db));
+    return text ? QString::fromUtf8(text, length) : QStringLiteral("");
 }
 
 void SettingsStore::SaveSetting(const QString& application, const QString& section, const QString& key,
@@ -302,10 +303,9 @@ void SettingsStore::SaveSetting(const QString& application, const QString& secti
     const QByteArray keyBytes = key.toUtf8();
     const QByteArray valueBytes = value.toUtf8();
     StatementReset reset(m_upsert);
-    bindText(m_upsert, 1, applicationBytes);
-    bindText(m_upsert, 2, sectionBytes);
-    bindText(m_upsert, 3, keyBytes);
-    if (bindText(m_upsert, 4, valueBytes) != SQLITE_OK || sqlite3_step(m_upsert) != SQLITE_DONE)
+    if (!bindText(m_upsert, 1, applicationBytes) || !bindText(m_upsert, 2, sectionBytes) ||
+        !bindText(m_upsert, 3, keyBytes) || !bindText(m_upsert, 4, valueBytes) ||
+        sqlite3_step(m_upsert) != SQLITE_DONE)
         throw StoreError(sqlite3_errmsg(m_db));
 }
 

@@ -1,0 +1,461 @@
+#include "editor/ui/Form1.h"
+
+#include "editor/StatementText.h"
+#include "editor/ui/PictureBox.h"
+#include "editor/ui/TabStrip.h"
+#include "shell/MessageSeam.h"
+#include "shell/SettingsStore.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+#include <cmath>
+#include <limits>
+
+namespace deckwright {
+namespace {
+
+// Positions are laid out in twips; 15 twips make one pixel at 96 dots per inch.
+constexpr double kTwipsPerPixel = 15.0;
+
+int toPixels(int twips)
+{
+    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+}
+
+// Edges are rounded rather than sizes, so that neighbours that meet in twips meet in pixels.
+QRect twipsRect(int left, int top, int width, int height)
+{
+    const int x = toPixels(left);
+    const int y = toPixels(top);
+    return QRect(x, y, toPixels(left + width) - x, toPixels(top + height) - y);
+}
+
+QFont arialBold(double points)
+{
+    // Arial's metric twin stands in where Arial itself is not installed.
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+const QString kCompanyNameKey = QStringLiteral("Company Name");
+const QString kMarketingPlanKey = QStringLiteral("Marketing Plan");
+
+const QString kUnreadableNotice =
+    QStringLiteral("Could not be read from the settings store. Click here to try again.");
+
+} // namespace
+
+Form1::Form1(SettingsStore& store, QWidget* parent) : QWidget(parent), m_store(store)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(kProductTitle);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(toPixels(12720), toPixels(11250));
+    setFont(arialBold(9));
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, Qt::white);
+    setPalette(colours);
+    setAutoFillBackground(true);
+    setMouseTracking(true);
+
+    createControls();
+    arrangeTabOrder();
+
+    m_productName = {m_txtProductName, kCompanyNameKey};
+    m_planTitle = {m_txtMktPlan, kMarketingPlanKey};
+    m_firstStatement.strip = PlanStrip::First;
+    m_firstStatement.tabs = m_ssTab1;
+    m_firstStatement.box = m_txtFirstStatement;
+    m_secondStatement.strip = PlanStrip::Second;
+    m_secondStatement.tabs = m_ssTab3;
+    m_secondStatement.box = m_txtSecondStatement;
+
+    connect(m_ssTab1, &TabStrip::tabClicked, this, &Form1::SSTab1_Click);
+    connect(m_ssTab3, &TabStrip::tabClicked, this, &Form1::SSTab3_Click);
+    connect(m_txtProductName, &QLineEdit::textChanged, this, &Form1::txtProductName_Change);
+    connect(m_txtMktPlan, &QLineEdit::textChanged, this, &Form1::txtMktPlan_Change);
+    connect(m_txtFirstStatement, &QPlainTextEdit::textChanged, this, &Form1::txtFirstStatement_Change);
+    connect(m_txtSecondStatement, &QPlainTextEdit::textChanged, this, &Form1::txtSecondStatement_Change);
+    connect(m_pushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
+
+    // Mouse clicks on a multi-line box land on its viewport, focus changes on the box itself.
+    for (QWidget* watched : {static_cast<QWidget*>(m_pushButton1), static_cast<QWidget*>(m_frame1),
+                             static_cast<QWidget*>(m_frame2), static_cast<QWidget*>(m_txtProductName),
+                             static_cast<QWidget*>(m_txtMktPlan), static_cast<QWidget*>(m_txtFirstStatement),
+                             static_cast<QWidget*>(m_txtSecondStatement), m_txtFirstStatement->viewport(),
+                             m_txtSecondStatement->viewport()}) {
+        watched->installEventFilter(this);
+    }
+
+    // The first stop of the tab order has the caret when the window first shows.
+    m_txtProductName->setFocus(Qt::OtherFocusReason);
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls()
+{
+    m_pushButton1 = new QPushButton(QStringLiteral("Start Creating Template"), this);
+    m_pushButton1->setObjectName(QStringLiteral("PushButton1"));
+    m_pushButton1->setGeometry(twipsRect(120, 107, 12480, 400));
+    m_pushButton1->setFont(arialBold(11.25));
+    QPalette buttonColours = m_pushButton1->palette();
+    buttonColours.setColor(QPalette::Button, Qt::white);
+    m_pushButton1->setPalette(buttonColours);
+    m_pushButton1->setMouseTracking(true);
+
+    auto makeFrame = [this](const QString& name, const QString& caption, const QRect& geometry) {
+        auto* frame = new QGroupBox(caption, this);
+        frame->setObjectName(name);
+        frame->setGeometry(geometry);
+        frame->setAutoFillBackground(true);
+        frame->setMouseTracking(true);
+        return frame;
+    };
+    auto makeLine = [](QGroupBox* frame, const QString& name) {
+        auto* box = new QLineEdit(frame);
+        box->setObjectName(name);
+        box->setGeometry(twipsRect(240, 300, 12000, 375));
+        // A stored value longer than the usual limit would otherwise be cut and written back cut.
+        box->setMaxLength(std::numeric_limits<int>::max());
+        return box;
+    };
+    m_frame1 =
+        makeFrame(QStringLiteral("Frame1"), QStringLiteral("Product Name"), twipsRect(120, 550, 12480, 820));
+    m_txtProductName = makeLine(m_frame1, QStringLiteral("txtProductName"));
+    m_frame2 = makeFrame(QStringLiteral("Frame2"), QStringLiteral("Marketing Plan"),
+                         twipsRect(120, 1440, 12480, 820));
+    m_txtMktPlan = makeLine(m_frame2, QStringLiteral("txtMktPlan"));
+
+    auto makeStrip = [this](const QString& name, PlanStrip strip, int tabsPerRow, const QRect& geometry) {
+        auto* tabs = new TabStrip(this);
+        tabs->setObjectName(name);
+        tabs->setGeometry(geometry);
+        tabs->setCaptions(PlanSections::captions(strip));
+        tabs->setTabsPerRow(tabsPerRow);
+        tabs->setTabHeight(toPixels(300));
+        return tabs;
+    };
+    auto makeStatement = [this](const QString& pictureName, const QRect& pictureGeometry,
+                                const QString& boxName, const QRect& boxGeometry, PictureBox*& picture) {
+        // Created after the strips, so the panel lies in front of its strip's page area.
+        picture = new PictureBox(this);
+        picture->setObjectName(pictureName);
+        picture->setGeometry(pictureGeometry);
+        auto* box = new QPlainTextEdit(picture);
+        box->setObjectName(boxName);
+        box->setGeometry(boxGeometry);
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        // Tab moves on to the next control, as in every other box of the window.
+        box->setTabChangesFocus(true);
+        return box;
+    };
+    m_ssTab1 = makeStrip(QStringLiteral("SSTab1"), PlanStrip::First, 4, twipsRect(120, 2385, 12480, 4335));
+    m_ssTab1->setCurrentIndex(4);
+    m_ssTab3 = makeStrip(QStringLiteral("SSTab3"), PlanStrip::Second, 5, twipsRect(120, 6840, 12480, 4275));
+    m_ssTab3->setCurrentIndex(0);
+    m_txtFirstStatement =
+        makeStatement(QStringLiteral("Picture1"), twipsRect(180, 3045, 12200, 3600),
+                      QStringLiteral("txtFirstStatement"), twipsRect(120, 120, 11970, 3375), m_picture1);
+    m_txtSecondStatement =
+        makeStatement(QStringLiteral("Picture2"), twipsRect(180, 7500, 12200, 3560),
+                      QStringLiteral("txtSecondStatement"), twipsRect(120, 120, 11970, 3315), m_picture2);
+}
+
+void Form1::arrangeTabOrder()
+{
+    const QWidget* order[] = {m_txtProductName,     m_txtMktPlan, m_txtFirstStatement,
+                              m_txtSecondStatement, m_ssTab1,     m_ssTab3,
+                              m_picture1,           m_picture2,   m_pushButton1};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+        QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+    }
+}
+
+void Form1::LoadMarketPlan()
+{
+    loadLine(m_productName);
+    loadLine(m_planTitle);
+    SSTab1_Click(0);
+    SSTab3_Click(0);
+}
+
+void Form1::SSTab1_Click(int)
+{
+    showSection(m_firstStatement);
+}
+
+void Form1::SSTab3_Click(int)
+{
+    showSection(m_secondStatement);
+}
+
+void Form1::txtProductName_Change()
+{
+    storeLine(m_productName);
+}
+
+void Form1::txtMktPlan_Change()
+{
+    storeLine(m_planTitle);
+}
+
+void Form1::txtFirstStatement_Change()
+{
+    storeStatement(m_firstStatement);
+}
+
+void Form1::txtSecondStatement_Change()
+{
+    storeStatement(m_secondStatement);
+}
+
+void Form1::txtProductName_GotFocus()
+{
+    selectWholeText(m_txtProductName);
+}
+
+void Form1::txtMktPlan_GotFocus()
+{
+    selectWholeText(m_txtMktPlan);
+}
+
+void Form1::selectWholeText(QLineEdit* box)
+{
+    // Typing then replaces the whole line.
+    box->setSelection(0, static_cast<int>(box->text().size()));
+}
+
+void Form1::PushButton1_MouseMove()
+{
+    setMousePointer(kCustomPointer);
+}
+
+void Form1::PushButton1_Click() {}
+
+void Form1::loadLine(LineBox& line)
+{
+    QString value;
+    if (!readSetting(line.key, value)) {
+        line.unreadable = true;
+        setUnreadable(line.box, true);
+        return;
+    }
+    if (line.unreadable) {
+        line.unreadable = false;
+        setUnreadable(line.box, false);
+    }
+    // Raises the change handler when the text differs, which writes the value read back unchanged.
+    line.box->setText(value);
+}
+
+void Form1::storeLine(LineBox& line)
+{
+    if (line.unreadable) {
+        return;
+    }
+    writeSetting(line.key, line.box->text());
+}
+
+void Form1::showSection(StatementBox& statement)
+{
+    const std::optional<PlanSection> section =
+        PlanSections::find(statement.strip, statement.tabs->currentIndex());
+    if (section) {
+        QString stored;
+        if (readSetting(section->key, stored)) {
+            if (statement.unreadable) {
+                statement.unreadable = false;
+                setUnreadable(statement.box, false);
+            }
+            // A section with no statement shows its guidance text; the change handler raised
+            // by setting the text stores what is shown under the current tab's key.
+            statement.shownStatement = stored.isEmpty() ? section->guidanceText : stored;
+            statement.showing = true;
+            statement.box->setPlainText(StatementText::toEditorText(statement.shownStatement));
+            statement.showing = false;
+            statement.shownEditorText = statement.box->document()->toRawText();
+        } else {
+            // Nothing is shown that did not come from the store, so nothing can be written over
+            // the statement that could not be read.
+            statement.unreadable = true;
+            statement.box->clear();
+            setUnreadable(statement.box, true);
+        }
+    }
+    if (statement.box->isEnabled() && statement.box->isVisible()) {
+        statement.box->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void Form1::storeStatement(StatementBox& statement)
+{
+    if (statement.unreadable) {
+        return;
+    }
+    const QString editorText = statement.box->document()->toRawText();
+    if (statement.showing) {
+        statement.shownEditorText = editorText;
+    }
+    const QString value = editorText == statement.shownEditorText ? statement.shownStatement
+                                                                  : StatementText::fromEditorText(editorText);
+    writeSetting(PlanSections::key(statement.strip, statement.tabs->currentIndex()), value);
+}
+
+void Form1::setUnreadable(QLineEdit* box, bool unreadable)
+{
+    box->setReadOnly(unreadable);
+    box->setPlaceholderText(unreadable ? kUnreadableNotice : QString());
+}
+
+void Form1::setUnreadable(QPlainTextEdit* box, bool unreadable)
+{
+    box->setReadOnly(unreadable);
+    box->setPlaceholderText(unreadable ? kUnreadableNotice : QString());
+}
+
+bool Form1::readSetting(const QString& key, QString& value)
+{
+    try {
+        value = m_store.GetSetting(kApplicationName, kProductTitle, key);
+        m_readFailureTold = false;
+        return true;
+    } catch (const StoreError& error) {
+        if (!m_readFailureTold) {
+            m_readFailureTold = true;
+            showMessage(
+                {QStringLiteral("Deckwright could not read your plan from the settings store\n%1\n\n%2\n\n"
+                                "The boxes that could not be filled stay empty and locked, so that "
+                                "nothing stored is overwritten. Click into a box to try again.")
+                     .arg(m_store.filePath(), QString::fromUtf8(error.what())),
+                 kProductTitle, MessageButtons::Ok, MessageIcon::Warning});
+        }
+        return false;
+    }
+}
+
+void Form1::writeSetting(const QString& key, const QString& value)
+{
+    try {
+        m_store.SaveSetting(kApplicationName, kProductTitle, key, value);
+        m_writeFailureTold = false;
+    } catch (const StoreError& error) {
+        // Told once per run of failures, not at every keystroke; the text stays on screen and
+        // the next change tries again.
+        if (!m_writeFailureTold) {
+            m_writeFailureTold = true;
+            showMessage(
+                {QStringLiteral("Deckwright could not save your change to the settings store\n%1\n\n%2\n\n"
+                                "Your text stays in the window, and every further change is tried "
+                                "again. This message does not come back until a change has been "
+                                "saved.")
+                     .arg(m_store.filePath(), QString::fromUtf8(error.what())),
+                 kProductTitle, MessageButtons::Ok, MessageIcon::Warning});
+        }
+    }
+}
+
+void Form1::setMousePointer(int pointer)
+{
+    m_mousePointer = pointer;
+    applyPointer();
+}
+
+void Form1::setCustomPointer(const QCursor& cursor)
+{
+    m_customPointer = cursor;
+    m_hasCustomPointer = true;
+    applyPointer();
+}
+
+void Form1::applyPointer()
+{
+    if (m_mousePointer == kCustomPointer && m_hasCustomPointer) {
+        setCursor(m_customPointer);
+    } else {
+        setCursor(Qt::ArrowCursor);
+    }
+}
+
+void Form1::mouseMoveEvent(QMouseEvent* event)
+{
+    // Only the window's own surface counts; a move that a control passed on is not one.
+    if (childAt(event->position().toPoint()) == nullptr) {
+        setMousePointer(kDefaultPointer);
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void Form1::retryUnreadable(QObject* watched)
+{
+    if (watched == m_txtProductName && m_productName.unreadable) {
+        loadLine(m_productName);
+    } else if (watched == m_txtMktPlan && m_planTitle.unreadable) {
+        loadLine(m_planTitle);
+    } else if ((watched == m_txtFirstStatement || watched == m_txtFirstStatement->viewport()) &&
+               m_firstStatement.unreadable) {
+        showSection(m_firstStatement);
+    } else if ((watched == m_txtSecondStatement || watched == m_txtSecondStatement->viewport()) &&
+               m_secondStatement.unreadable) {
+        showSection(m_secondStatement);
+    }
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        auto* move = static_cast<QMouseEvent*>(event);
+        if (watched == m_pushButton1) {
+            PushButton1_MouseMove();
+        } else if ((watched == m_frame1 || watched == m_frame2) &&
+                   static_cast<QWidget*>(watched)->childAt(move->position().toPoint()) == nullptr) {
+            setMousePointer(kDefaultPointer);
+        }
+        break;
+    }
+    case QEvent::FocusIn: {
+        retryUnreadable(watched);
+        if (watched == m_txtProductName || watched == m_txtMktPlan) {
+            if (watched == m_txtProductName) {
+                txtProductName_GotFocus();
+            } else {
+                txtMktPlan_GotFocus();
+            }
+            const bool byClick = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+            m_selectAfterClick = byClick ? static_cast<QLineEdit*>(watched) : nullptr;
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        // A click into a box that already has the focus also asks the store again.
+        retryUnreadable(watched);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (watched == m_selectAfterClick) {
+            m_selectAfterClick = nullptr;
+            // A drag that chose part of the text is the user's own selection and stays.
+            auto* box = static_cast<QLineEdit*>(watched);
+            if (!box->hasSelectedText()) {
+                selectWholeText(box);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace deckwright

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "editor/PlanSections.h"
+
+#include <QCursor>
+#include <QWidget>
+
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace deckwright {
+
+class PictureBox;
+class SettingsStore;
+class TabStrip;
+
+// The main window, in which the user writes the marketing plan. It keeps no copy of the plan:
+// every change of its four text boxes is written to the settings store at once, and choosing a
+// tab reloads that strip's statement box from the store.
+class Form1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Mouse pointer settings of the window: the arrow, or the custom pointer given at start-up.
+    static constexpr int kDefaultPointer = 0;
+    static constexpr int kCustomPointer = 99;
+
+    explicit Form1(SettingsStore& store, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Fills the window from the store; called once at start-up while the window is hidden.
+    void LoadMarketPlan();
+
+    int mousePointer() const { return m_mousePointer; }
+    void setMousePointer(int pointer);
+    // The image shown for the custom pointer; until one is given the custom pointer is the arrow.
+    void setCustomPointer(const QCursor& cursor);
+
+    QPushButton* PushButton1() const { return m_pushButton1; }
+    QGroupBox* Frame1() const { return m_frame1; }
+    QGroupBox* Frame2() const { return m_frame2; }
+    QLineEdit* txtProductName() const { return m_txtProductName; }
+    QLineEdit* txtMktPlan() const { return m_txtMktPlan; }
+    TabStrip* SSTab1() const { return m_ssTab1; }
+    TabStrip* SSTab3() const { return m_ssTab3; }
+    PictureBox* Picture1() const { return m_picture1; }
+    PictureBox* Picture2() const { return m_picture2; }
+    QPlainTextEdit* txtFirstStatement() const { return m_txtFirstStatement; }
+    QPlainTextEdit* txtSecondStatement() const { return m_txtSecondStatement; }
+
+public slots:
+    // Show the section at the strip's current tab; previousTab is not needed for that.
+    void SSTab1_Click(int previousTab);
+    void SSTab3_Click(int previousTab);
+
+    void txtProductName_Change();
+    void txtMktPlan_Change();
+    void txtFirstStatement_Change();
+    void txtSecondStatement_Change();
+
+    void txtProductName_GotFocus();
+    void txtMktPlan_GotFocus();
+
+    void PushButton1_MouseMove();
+    // The Generate command; it is connected to the button's clicked() and does nothing yet.
+    void PushButton1_Click();
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // One of the two single-line boxes and the entry it edits.
+    struct LineBox
+    {
+        QLineEdit* box = nullptr;
+        QString key;
+        // The last read failed: the box is locked and empty, and nothing it holds is stored.
+        bool unreadable = false;
+    };
+
+    // One strip with its statement box.
+    struct StatementBox
+    {
+        PlanStrip strip = PlanStrip::First;
+        TabStrip* tabs = nullptr;
+        QPlainTextEdit* box = nullptr;
+        // What was read from the store (or the guidance text) when the section was shown, and
+        // the editor's text for it. While the box still holds exactly that text, the stored
+        // form is written back byte for byte, whatever line breaks it uses.
+        QString shownStatement;
+        QString shownEditorText;
+        bool showing = false;
+        bool unreadable = false;
+    };
+
+    void createControls();
+    void arrangeTabOrder();
+    void loadLine(LineBox& line);
+    void storeLine(LineBox& line);
+    void showSection(StatementBox& statement);
+    void storeStatement(StatementBox& statement);
+    void setUnreadable(QLineEdit* box, bool unreadable);
+    void setUnreadable(QPlainTextEdit* box, bool unreadable);
+    void selectWholeText(QLineEdit* box);
+    // Reads a box again whose last read failed, when the user goes into it.
+    void retryUnreadable(QObject* watched);
+    bool readSetting(const QString& key, QString& value);
+    void writeSetting(const QString& key, const QString& value);
+    void applyPointer();
+
+    SettingsStore& m_store;
+
+    QPushButton* m_pushButton1 = nullptr;
+    QGroupBox* m_frame1 = nullptr;
+    QGroupBox* m_frame2 = nullptr;
+    QLineEdit* m_txtProductName = nullptr;
+    QLineEdit* m_txtMktPlan = nullptr;
+    TabStrip* m_ssTab1 = nullptr;
+    TabStrip* m_ssTab3 = nullptr;
+    PictureBox* m_picture1 = nullptr;
+    PictureBox* m_picture2 = nullptr;
+    QPlainTextEdit* m_txtFirstStatement = nullptr;
+    QPlainTextEdit* m_txtSecondStatement = nullptr;
+
+    LineBox m_productName;
+    LineBox m_planTitle;
+    StatementBox m_firstStatement;
+    StatementBox m_secondStatement;
+
+    // A failure is told once; the flag is cleared by the next read or write that works.
+    bool m_readFailureTold = false;
+    bool m_writeFailureTold = false;
+
+    // A box focused by a mouse click: its whole text is selected again once the click is over,
+    // since the click itself places the caret.
+    QLineEdit* m_selectAfterClick = nullptr;
+
+    int m_mousePointer = kDefaultPointer;
+    QCursor m_customPointer;
+    bool m_hasCustomPointer = false;
+};
+
+} // namespace deckwright

@@ -1,0 +1,147 @@
+#include "editor/GuiTestMain.h"
+#include "editor/ui/TabStrip.h"
+
+#include <QSignalSpy>
+
+using namespace deckwright;
+
+class TestTabStrip : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rowsAndPage_data();
+    void rowsAndPage();
+    void currentRowMovesNextToPage();
+    void mouseAndKeysChangeCurrentTab_data();
+    void mouseAndKeysChangeCurrentTab();
+    void programmaticChangesAreSignalledAndRangeChecked();
+
+private:
+    static std::unique_ptr<TabStrip> makeStrip(int tabsPerRow, int current)
+    {
+        auto strip = std::make_unique<TabStrip>();
+        strip->setCaptions({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                            QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
+                            QStringLiteral("6"), QStringLiteral("7")});
+        strip->setTabsPerRow(tabsPerRow);
+        strip->setTabHeight(20);
+        strip->setCurrentIndex(current);
+        strip->resize(832, 289);
+        return strip;
+    }
+};
+
+void TestTabStrip::rowsAndPage_data()
+{
+    QTest::addColumn<int>("tabsPerRow");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("four per row") << 4 << 2;
+    QTest::newRow("five per row, last row short") << 5 << 2;
+    QTest::newRow("three rows") << 3 << 3;
+    QTest::newRow("one row") << 8 << 1;
+}
+
+void TestTabStrip::rowsAndPage()
+{
+    QFETCH(int, tabsPerRow);
+    QFETCH(int, rows);
+    auto strip = makeStrip(tabsPerRow, 0);
+    QCOMPARE(strip->rowCount(), rows);
+    QCOMPARE(strip->pageRect(), QRect(0, rows * 20, 832, 289 - rows * 20));
+    QSet<int> rowTops;
+    for (int i = 0; i < strip->count(); ++i) {
+        const QRect tab = strip->tabRect(i);
+        QCOMPARE(tab.height(), 20);
+        QVERIFY(qAbs(tab.width() - 832 / tabsPerRow) <= 1);
+        rowTops.insert(tab.top());
+        for (int j = 0; j < i; ++j) {
+            QVERIFY(!tab.intersects(strip->tabRect(j)));
+        }
+    }
+    QCOMPARE(rowTops.size(), rows);
+    // Full rows reach the strip's right edge, with the rounding shared out between the tabs.
+    QCOMPARE(strip->tabRect(tabsPerRow - 1).right(), 831);
+    QVERIFY(strip->tabRect(-1).isEmpty() && strip->tabRect(8).isEmpty());
+}
+
+void TestTabStrip::currentRowMovesNextToPage()
+{
+    auto strip = makeStrip(3, 0);
+    const auto rowOf = [&strip](int tab) { return strip->tabRect(tab).top() / 20; };
+    QCOMPARE((QList<int>{rowOf(3), rowOf(6), rowOf(0)}), (QList<int>{0, 1, 2}));
+    // The current tab's row goes next to the page; the others keep their order above it.
+    strip->setCurrentIndex(4);
+    QCOMPARE((QList<int>{rowOf(0), rowOf(6), rowOf(4)}), (QList<int>{0, 1, 2}));
+    strip->setCurrentIndex(7);
+    QCOMPARE((QList<int>{rowOf(0), rowOf(3), rowOf(7)}), (QList<int>{0, 1, 2}));
+}
+
+void TestTabStrip::mouseAndKeysChangeCurrentTab_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("click other row") << 4 << "click 1" << 1;
+    QTest::newRow("click current") << 4 << "click 4" << 4;
+    QTest::newRow("click page") << 4 << "page" << 4;
+    QTest::newRow("right button") << 4 << "right 1" << 4;
+    QTest::newRow("right arrow") << 4 << "key right" << 5;
+    QTest::newRow("down arrow") << 3 << "key down" << 4;
+    QTest::newRow("left arrow") << 4 << "key left" << 3;
+    QTest::newRow("left at first stays") << 0 << "key left" << 0;
+    QTest::newRow("right at last stays") << 7 << "key right" << 7;
+    QTest::newRow("home") << 5 << "key home" << 0;
+    QTest::newRow("end") << 2 << "key end" << 7;
+}
+
+void TestTabStrip::mouseAndKeysChangeCurrentTab()
+{
+    QFETCH(int, start);
+    QFETCH(QString, input);
+    QFETCH(int, expected);
+    auto strip = makeStrip(4, start);
+    strip->show();
+    QVERIFY(QTest::qWaitForWindowExposed(strip.get()));
+    QSignalSpy clicked(strip.get(), &TabStrip::tabClicked);
+    const QStringList words = input.split(u' ');
+    if (words.first() == QLatin1String("key")) {
+        const QMap<QString, Qt::Key> keys = {{"right", Qt::Key_Right},
+                                             {"down", Qt::Key_Down},
+                                             {"left", Qt::Key_Left},
+                                             {"home", Qt::Key_Home},
+                                             {"end", Qt::Key_End}};
+        QTest::keyClick(strip.get(), keys.value(words.at(1)));
+    } else {
+        const QPoint where = words.first() == QLatin1String("page")
+                                 ? strip->pageRect().center()
+                                 : strip->tabRect(words.at(1).toInt()).center();
+        QTest::mouseClick(strip.get(),
+                          words.first() == QLatin1String("right") ? Qt::RightButton : Qt::LeftButton, {},
+                          where);
+    }
+    QCOMPARE(strip->currentIndex(), expected);
+    QCOMPARE(clicked.size(), expected == start ? 0 : 1);
+    if (expected != start) {
+        QCOMPARE(clicked.first().first().toInt(), start);
+    }
+}
+
+void TestTabStrip::programmaticChangesAreSignalledAndRangeChecked()
+{
+    auto strip = makeStrip(4, 0);
+    QSignalSpy clicked(strip.get(), &TabStrip::tabClicked);
+    for (int index : {3, -1, 8, 100}) {
+        strip->setCurrentIndex(index);
+    }
+    QCOMPARE(strip->currentIndex(), 3);
+    QCOMPARE(clicked.size(), 1);
+    // Fewer captions than the current index: the current tab stays a real one.
+    strip->setCaptions({QStringLiteral("A"), QStringLiteral("B")});
+    QCOMPARE(strip->currentIndex(), 0);
+    strip->setCaptions({});
+    QCOMPARE(strip->currentIndex(), -1);
+}
+
+DECKWRIGHT_GUI_TEST_MAIN(TestTabStrip)
+#include "TestTabStrip.moc"

@@ -1,3 +1,4 @@
+#include "editor/ui/PictureBox.h"
 #include "shell/ui/RecordingSkinEngine.h"
 #include "shell/ui/Skin.h"
 #include "shell/ui/StyleSheetSkinEngine.h"
@@ -9,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -18,7 +20,8 @@ using namespace deckwright;
 
 namespace {
 
-// A small window with one control of every kind the skin recolours and two it leaves alone.
+// A small window built like the main window: white, with one control of every kind the skin
+// recolours and a few it leaves alone, which inherit their colours from their parents.
 struct SampleWindow
 {
     QWidget window;
@@ -27,25 +30,36 @@ struct SampleWindow
     QLabel* label = new QLabel(QStringLiteral("label"), &window);
     QCheckBox* check = new QCheckBox(&window);
     QRadioButton* option = new QRadioButton(&window);
-    QWidget* pictureBox = new QWidget(&window);
+    PictureBox* pictureBox = new PictureBox(&window);
+    QPlainTextEdit* statement = new QPlainTextEdit(pictureBox);
     QWidget* plainPanel = new QWidget(&window);
     QPushButton* button = new QPushButton(&window);
 
     SampleWindow()
     {
         window.setObjectName(QStringLiteral("Form1"));
-        pictureBox->setProperty(Main::kKindProperty, Main::kPictureBoxKind);
-        for (QWidget* widget : all()) {
-            QPalette palette = widget->palette();
-            palette.setColor(widget->backgroundRole(), Qt::white);
-            widget->setPalette(palette);
-        }
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
     }
 
     QList<QWidget*> recoloured() { return {&window, frame, label, check, option, pictureBox}; }
-    QList<QWidget*> kept() { return {text, plainPanel, button}; }
+    QList<QWidget*> kept() { return {text, statement, statement->viewport(), plainPanel, button}; }
     QList<QWidget*> all() { return recoloured() + kept(); }
 };
+
+// Every colour a control may show, by widget.
+QList<QList<QColor>> looks(const QList<QWidget*>& widgets)
+{
+    QList<QList<QColor>> result;
+    for (const QWidget* widget : widgets) {
+        const QPalette& palette = widget->palette();
+        result.append({palette.color(QPalette::Window), palette.color(QPalette::Base),
+                       palette.color(QPalette::Button), palette.color(widget->backgroundRole())});
+    }
+    return result;
+}
 
 QColor background(const QWidget* widget)
 {
@@ -96,12 +110,11 @@ void TestSkin::withoutSkinFileNothingChanges()
         QVERIFY(writeFile(programFolder.path() + placed, kSheet));
     }
     SampleWindow sample;
+    const auto before = looks(sample.all());
     RecordingSkinEngine engine;
     Main::ApplySkin(sample.window, programFolder.path(), engine);
 
-    for (QWidget* widget : sample.all()) {
-        QCOMPARE(background(widget), QColor(Qt::white));
-    }
+    QCOMPARE(looks(sample.all()), before);
     QVERIFY(engine.calls().isEmpty());
 }
 
@@ -111,6 +124,7 @@ void TestSkin::skinRecoloursTheListedKindsThenDrivesTheEngineInOrder()
     const QString skinFile = programFolder.path() + QStringLiteral("/x/o.cjs");
     QVERIFY(writeFile(skinFile, kSheet));
     SampleWindow sample;
+    const auto keptBefore = looks(sample.kept());
     RecordingSkinEngine engine;
     engine.initialOptions = 6;
     Main::ApplySkin(sample.window, programFolder.path(), engine);
@@ -121,9 +135,9 @@ void TestSkin::skinRecoloursTheListedKindsThenDrivesTheEngineInOrder()
         QVERIFY2(background(widget) == buttonFace, widget->metaObject()->className());
         QVERIFY(widget->autoFillBackground());
     }
-    for (QWidget* widget : sample.kept()) {
-        QVERIFY2(background(widget) == QColor(Qt::white), widget->metaObject()->className());
-    }
+    // Neither the text boxes in the frame and the picture box nor the button take the colour
+    // their parents now have.
+    QCOMPARE(looks(sample.kept()), keptBefore);
     const QStringList expected{
         QStringLiteral("loadSkin(%1,)").arg(skinFile), QStringLiteral("applyOptions"),
         QStringLiteral("setApplyOptions(7)"),          QStringLiteral("setApplyToOtherWindows(true)"),
@@ -140,11 +154,15 @@ void TestSkin::skinThatCannotLoadLeavesDesignedColours()
                                                                                     6)));
     SampleWindow sample;
     sample.plainPanel->setAutoFillBackground(true);
+    const auto before = looks(sample.all());
     StyleSheetSkinEngine engine;
     Main::ApplySkin(sample.window, programFolder.path(), engine);
 
+    QCOMPARE(looks(sample.all()), before);
+    // Nothing keeps a colour of its own that it did not have: a later change of the desktop's
+    // colours still reaches every control.
     for (QWidget* widget : sample.all()) {
-        QCOMPARE(background(widget), QColor(Qt::white));
+        QCOMPARE(widget->testAttribute(Qt::WA_SetPalette), widget == &sample.window);
     }
     QVERIFY(!sample.label->autoFillBackground());
     QVERIFY(sample.plainPanel->autoFillBackground());

@@ -1,0 +1,109 @@
+#include "generator/libreoffice/LibreOfficeApplication.h"
+
+#include "generator/libreoffice/LibreOfficePresentation.h"
+#include "generator/libreoffice/OfficeDocument.h"
+#include "generator/libreoffice/UnoBoundary.h"
+
+#include <QFileInfo>
+#include <QUrl>
+#include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/configuration/theDefaultProvider.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XFrames.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
+#include <utility>
+
+namespace deckwright::libreoffice {
+
+namespace uno = css::uno;
+
+LibreOfficeApplication::LibreOfficeApplication(uno::Reference<uno::XComponentContext> context)
+    : m_context(std::move(context))
+{
+    officeCall([&] { m_desktop = css::frame::Desktop::create(m_context); });
+}
+
+QString LibreOfficeApplication::name() const
+{
+    return officeCall([&] {
+        const auto provider = css::configuration::theDefaultProvider::get(m_context);
+        css::beans::NamedValue path(rtl::OUString("nodepath"),
+                                    uno::Any(rtl::OUString("/org.openoffice.Setup/Product")));
+        uno::Sequence<uno::Any> arguments(1);
+        arguments.getArray()[0] <<= path;
+        const uno::Reference<css::container::XNameAccess> product(
+            provider->createInstanceWithArguments("com.sun.star.configuration.ConfigurationAccess",
+                                                  arguments),
+            uno::UNO_QUERY_THROW);
+        rtl::OUString name;
+        product->getByName("ooName") >>= name;
+        return toQString(name);
+    });
+}
+
+void LibreOfficeApplication::setVisible(bool visible)
+{
+    officeCall([&] {
+        const uno::Reference<css::container::XIndexAccess> frames(m_desktop->getFrames(),
+                                                                  uno::UNO_QUERY_THROW);
+        for (sal_Int32 i = 0, count = frames->getCount(); i < count; ++i) {
+            const uno::Reference<css::frame::XFrame> frame(frames->getByIndex(i), uno::UNO_QUERY);
+            const uno::Reference<css::awt::XWindow> window =
+                frame.is() ? frame->getContainerWindow() : nullptr;
+            if (window.is()) {
+                window->setVisible(visible);
+            }
+        }
+    });
+    m_visible = visible;
+}
+
+std::shared_ptr<om::Presentation> LibreOfficeApplication::open(const QString& fileName)
+{
+    const QFileInfo file(fileName);
+    // The office answers a missing file with a puzzling "unsupported URL"; say what is wrong.
+    if (!file.isFile()) {
+        throw om::AutomationError(QStringLiteral("The file %1 does not exist.").arg(fileName));
+    }
+    const QString url = QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded);
+    return officeCall([&] {
+        uno::Sequence<css::beans::PropertyValue> arguments;
+        if (!m_visible) {
+            arguments.realloc(1);
+            arguments.getArray()[0] = css::beans::PropertyValue("Hidden", 0, uno::Any(true),
+                                                                css::beans::PropertyState_DIRECT_VALUE);
+        }
+        const uno::Reference<css::lang::XComponent> component =
+            m_desktop->loadComponentFromURL(toOUString(url), "_blank", 0, arguments);
+        const uno::Reference<css::frame::XModel> model(component, uno::UNO_QUERY);
+        const uno::Reference<css::drawing::XDrawPagesSupplier> pages(component, uno::UNO_QUERY);
+        if (!model.is() || !pages.is()) {
+            throw om::AutomationError(
+                QStringLiteral("LibreOffice could not open %1 as a presentation.").arg(fileName));
+        }
+        return std::make_shared<LibreOfficePresentation>(std::make_shared<OfficeDocument>(model));
+    });
+}
+
+void LibreOfficeApplication::unselectActiveWindowSelection()
+{
+    officeCall([&] {
+        const uno::Reference<css::frame::XFrame> frame = m_desktop->getCurrentFrame();
+        const uno::Reference<css::view::XSelectionSupplier> selection(
+            frame.is() ? frame->getController() : nullptr, uno::UNO_QUERY);
+        if (!selection.is()) {
+            throw om::AutomationError(QStringLiteral("LibreOffice has no active window."));
+        }
+        selection->select(uno::Any());
+    });
+}
+
+} // namespace deckwright::libreoffice

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "generator/ObjectModel.h"
+
+#include <com/sun/star/drawing/XDrawPage.hpp>
+#include <com/sun/star/uno/Reference.hxx>
+#include <memory>
+
+namespace deckwright::libreoffice {
+
+class OfficeDocument;
+
+class LibreOfficeSlide : public om::Slide, public std::enable_shared_from_this<LibreOfficeSlide>
+{
+public:
+    LibreOfficeSlide(std::shared_ptr<OfficeDocument> document,
+                     css::uno::Reference<css::drawing::XDrawPage> page);
+
+    std::shared_ptr<om::Shape> shape(int position) override;
+    // The first shape, in the slide's order, whose name is exactly `name`.
+    std::shared_ptr<om::Shape> shape(const QString& name) override;
+    // Makes this slide the one the presentation's window shows.
+    void select() override;
+
+private:
+    std::shared_ptr<OfficeDocument> m_document;
+    css::uno::Reference<css::drawing::XDrawPage> m_page;
+};
+
+} // namespace deckwright::libreoffice

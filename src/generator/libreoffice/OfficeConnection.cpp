@@ -1,0 +1,64 @@
+#include "generator/libreoffice/OfficeConnection.h"
+
+#include "generator/libreoffice/UnoBoundary.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <mutex>
+
+#include <signal.h>
+#include <rtl/bootstrap.hxx>
+
+namespace deckwright::libreoffice {
+namespace {
+
+// The connection writes to a pipe with plain send(): when the office goes away mid-call, the
+// write raises SIGPIPE, whose default action would end our program instead of failing the call.
+// A handler the program installed itself is left alone.
+void ignoreBrokenPipes()
+{
+    struct sigaction current = {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, nullptr);
+    }
+}
+
+// Our process's own UNO environment, set up once and never torn down: remote references can
+// live until the process ends, and releasing them after the environment is gone crashes.
+css::uno::Reference<css::uno::XComponentContext> localContext(const QString& programFolder)
+{
+    static css::uno::Reference<css::uno::XComponentContext>* context = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        ignoreBrokenPipes();
+        // Without the office's fundamental settings our side knows only the basic UNO types,
+        // and a reply that carries any office type (an error of the office's own kind, say)
+        // would break the connection instead of arriving.
+        const QString fundamental = QDir(programFolder).filePath(QStringLiteral("fundamentalrc"));
+        if (QFileInfo::exists(fundamental)) {
+            rtl::Bootstrap::set(rtl::OUString("URE_BOOTSTRAP"),
+                                toOUString(QStringLiteral("vnd.sun.star.pathname:") + fundamental));
+        }
+        context = new css::uno::Reference<css::uno::XComponentContext>(
+            cppu::defaultBootstrap_InitialComponentContext());
+    });
+    return *context;
+}
+
+} // namespace
+
+css::uno::Reference<css::uno::XComponentContext> connectToOffice(const QString& pipeName,
+                                                                 const QString& programFolder)
+{
+    const auto resolver = css::bridge::UnoUrlResolver::create(localContext(programFolder));
+    const QString url = QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipeName);
+    return css::uno::Reference<css::uno::XComponentContext>(resolver->resolve(toOUString(url)),
+                                                            css::uno::UNO_QUERY_THROW);
+}
+
+} // namespace deckwright::libreoffice

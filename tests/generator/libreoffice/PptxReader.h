@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace deckwright::test {
+
+// A paragraph of a shape as a saved Office Open XML presentation holds it.
+struct SavedParagraph
+{
+    QString text;
+    // "none" for an explicit no-bullet, the character of a character bullet, or empty when the
+    // paragraph says nothing and inherits.
+    QString bullet;
+    QList<int> sizes; // hundredths of a point, one per run, 0 where a run names none
+};
+
+// The paragraphs of the shape named `shapeName` on slide `slide` of the .pptx file, read with
+// unzip. Throws std::runtime_error when the slide or shape is not there.
+QList<SavedParagraph> savedParagraphs(const QString& pptxPath, int slide, const QString& shapeName);
+
+} // namespace deckwright::test

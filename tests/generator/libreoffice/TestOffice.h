@@ -1,0 +1,96 @@
+#pragma once
+
+#include "generator/libreoffice/LibreOfficeAutomation.h"
+
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace deckwright::test {
+
+// One text portion of a paragraph: a run of characters with the same formatting.
+struct OfficePortion
+{
+    QString text;
+    float height = 0; // points
+};
+
+// A paragraph of a shape's text as the office holds it.
+struct OfficeParagraph
+{
+    QString text;
+    int numberingLevel = -1; // -1: not in a list, no bullet
+    bool isNumber = false;
+    QString bulletChar; // of the numbering rules' first level
+    QString bulletFont;
+    QList<OfficePortion> portions;
+
+    bool bulleted() const { return numberingLevel >= 0; }
+};
+
+// An office of the test's own: soffice.bin started directly, so that the process we hold is
+// the office, with a profile in a temporary folder and a pipe name no other test uses. It ends
+// with the fixture: the office is told to terminate, and killed by its process id only when it
+// does not. Helpers read the office's state over a connection of their own, independent of the
+// object model under test.
+class TestOffice
+{
+public:
+    explicit TestOffice(bool headless = true);
+    ~TestOffice();
+    TestOffice(const TestOffice&) = delete;
+    TestOffice& operator=(const TestOffice&) = delete;
+
+    // Starts the office and waits until it accepts connections. False, with error(), when it
+    // does not within a minute.
+    bool start();
+    void stop();
+    QString error() const { return m_error; }
+
+    QString pipeName() const { return m_pipeName; }
+    qint64 processId() const { return m_process.processId(); }
+    // Arguments that give another office the same kind of private profile (in a folder of its
+    // own below this fixture's temporary folder) and, when headless, no windows.
+    QStringList privateProfileArguments(const QString& name) const;
+
+    // Options that reach this office.
+    LibreOfficeAutomation::Options automationOptions() const;
+    std::unique_ptr<LibreOfficeAutomation> automation() const;
+
+    // A new presentation of `slides` slides, each with a text shape "Rectangle 3" holding
+    // two bulleted template paragraphs, saved as Office Open XML.
+    void createPresentation(const QString& pptxPath, int slides = 2);
+
+    // Documents open in the office showing `file`, as loaded from it.
+    int windowCount(const QString& file);
+    bool isModified(const QString& file, int window = 0);
+    // The slide number the window of `file` shows.
+    int currentSlide(const QString& file, int window = 0);
+    // Whether anything is selected in the window of `file`; selectShape selects a shape there.
+    bool hasSelection(const QString& file, int window = 0);
+    void selectShape(const QString& file, int slide, const QString& shapeName, int window = 0);
+    QList<OfficeParagraph> paragraphs(const QString& file, int slide, const QString& shapeName,
+                                      int window = 0);
+    // Stores the document shown for `file` as a copy in Office Open XML at `pptxPath`.
+    void saveCopy(const QString& file, const QString& pptxPath, int window = 0);
+    // Closes every document without saving.
+    void closeAllDocuments();
+
+    // The paragraphs in a readable form, for failure messages.
+    static QString describe(const QList<OfficeParagraph>& paragraphs);
+
+private:
+    struct Connection;
+    Connection& connection();
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<Connection> m_connection;
+    QString m_pipeName;
+    bool m_headless;
+    QProcess m_process;
+    QString m_error;
+};
+
+} // namespace deckwright::test

@@ -1,5 +1,7 @@
 #include "editor/ui/Form1.h"
 #include "editor/ui/StartUp.h"
+#include "generator/IsInstalled.h"
+#include "generator/libreoffice/LibreOfficeAutomation.h"
 #include "shell/MessageSeam.h"
 #include "shell/SettingsStore.h"
 #include "shell/ui/DesktopUrlLauncher.h"
@@ -25,11 +27,15 @@ int main(int argc, char* argv[])
                      kProductTitle, MessageButtons::Ok, MessageIcon::Warning});
     }
 
+    LibreOfficeAutomation office;
     DesktopUrlLauncher launcher;
     StyleSheetSkinEngine skinEngine;
     Form1 window(store);
+    window.setAutomation(&office);
     StartUp startUp(window, store, QCoreApplication::applicationDirPath(),
-                    {.launcher = launcher, .skinEngine = skinEngine});
+                    {.launcher = launcher, .skinEngine = skinEngine, .checkInstalled = [&office] {
+                         IsInstalled::CheckPowerPointInstalled(office);
+                     }});
     startUp.run();
 
     // A measuring aid for the start-up benchmark: end as soon as the window has been shown.

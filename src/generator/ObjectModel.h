@@ -5,7 +5,6 @@
 // Objects hold references into the running office; dropping the last pointer releases them.
 
 #include <QString>
-
 #include <memory>
 #include <stdexcept>
 
@@ -16,9 +15,7 @@ class AutomationError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
-    explicit AutomationError(const QString& description)
-        : std::runtime_error(description.toStdString())
-    {}
+    explicit AutomationError(const QString& description) : std::runtime_error(description.toStdString()) {}
 };
 
 class Application;

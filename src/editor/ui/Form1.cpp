@@ -3,9 +3,17 @@
 #include "editor/StatementText.h"
 #include "editor/ui/PictureBox.h"
 #include "editor/ui/TabStrip.h"
+#include "generator/LessonPlan.h"
+#include "generator/ObjectModel.h"
+#include "generator/PowerPoint1.h"
+#include "generator/StoredStatements.h"
+#include "shell/ErrorReport.h"
 #include "shell/MessageSeam.h"
 #include "shell/SettingsStore.h"
+#include "shell/StepGuard.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -16,6 +24,7 @@
 #include <QTextDocument>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace deckwright {
 namespace {
@@ -242,7 +251,52 @@ void Form1::PushButton1_MouseMove()
     setMousePointer(kCustomPointer);
 }
 
-void Form1::PushButton1_Click() {}
+void Form1::PushButton1_Click()
+{
+    // A run lets the window handle its events during every pause; a click arriving then would
+    // start a second run inside the first, both writing into the office at once.
+    if (m_generating) {
+        return;
+    }
+    m_generating = true;
+    m_closeRequested = false;
+    const auto automation = [this]() -> om::Automation& {
+        if (!m_automation) {
+            throw std::runtime_error("No presentation program is set up.");
+        }
+        return *m_automation;
+    };
+
+    StepGuard guard(kLocationPushButton1Click);
+    bool stop = false;
+    guard.step(100, [&] { stop = PowerPoint1::WarnPowerPointOpen(automation()); });
+    if (!stop) {
+        guard.step(102, [&] {
+            LessonPlan::GenerateMarketPlan(
+                {automation(), LessonPlan::storedStatements(m_store),
+                 [this] { return m_txtProductName->text(); }, [this] { return m_txtMktPlan->text(); },
+                 m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder,
+                 QProcessEnvironment::systemEnvironment(), [this] { return m_closeRequested; }});
+        });
+    } else {
+        guard.step(110, [&] {
+            showMessage({QStringLiteral("Make sure %1 is closed first.").arg(automation().displayName()),
+                         kProductTitle, MessageButtons::Ok, MessageIcon::None});
+        });
+    }
+    m_generating = false;
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    // Closed in the middle of a run: the run stops at its next step and hands the office and
+    // the half-filled presentation to the user, and the program ends once the click is over.
+    // The window itself stays alive until then, so the run never reads a destroyed box.
+    if (m_generating) {
+        m_closeRequested = true;
+    }
+    QWidget::closeEvent(event);
+}
 
 void Form1::loadLine(LineBox& line)
 {

@@ -16,6 +16,10 @@ class PictureBox;
 class SettingsStore;
 class TabStrip;
 
+namespace om {
+class Automation;
+}
+
 // The main window, in which the user writes the marketing plan. It keeps no copy of the plan:
 // every change of its four text boxes is written to the settings store at once, and choosing a
 // tab reloads that strip's statement box from the store.
@@ -38,6 +42,13 @@ public:
     void setMousePointer(int pointer);
     // The image shown for the custom pointer; until one is given the custom pointer is the arrow.
     void setCustomPointer(const QCursor& cursor);
+
+    // The presentation program that the Generate command drives; it must outlive the window.
+    void setAutomation(om::Automation* automation) { m_automation = automation; }
+    // The folder that holds the template; the program's own folder unless set.
+    void setProgramFolder(const QString& folder) { m_programFolder = folder; }
+    // True while the Generate command runs.
+    bool isGenerating() const { return m_generating; }
 
     QPushButton* PushButton1() const { return m_pushButton1; }
     QGroupBox* Frame1() const { return m_frame1; }
@@ -69,6 +80,7 @@ public slots:
     void PushButton1_Click();
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -138,6 +150,11 @@ private:
     // A box focused by a mouse click: its whole text is selected again once the click is over,
     // since the click itself places the caret.
     QLineEdit* m_selectAfterClick = nullptr;
+
+    om::Automation* m_automation = nullptr;
+    QString m_programFolder;
+    bool m_generating = false;
+    bool m_closeRequested = false;
 
     int m_mousePointer = kDefaultPointer;
     QCursor m_customPointer;

@@ -278,6 +278,15 @@ bool TestOffice::isModified(const QString& file, int window)
     });
 }
 
+void TestOffice::setModified(const QString& file, bool modified, int window)
+{
+    officeCall([&] {
+        uno::Reference<css::util::XModifiable>(connection().model(file, window), uno::UNO_QUERY_THROW)
+            ->setModified(modified);
+        return true;
+    });
+}
+
 int TestOffice::currentSlide(const QString& file, int window)
 {
     return officeCall([&] {

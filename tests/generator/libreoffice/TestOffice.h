@@ -66,6 +66,8 @@ public:
     // Documents open in the office showing `file`, as loaded from it.
     int windowCount(const QString& file);
     bool isModified(const QString& file, int window = 0);
+    // What a save does to the flag, without writing the file.
+    void setModified(const QString& file, bool modified, int window = 0);
     // The slide number the window of `file` shows.
     int currentSlide(const QString& file, int window = 0);
     // Whether anything is selected in the window of `file`; selectShape selects a shape there.

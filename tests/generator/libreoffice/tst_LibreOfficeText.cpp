@@ -152,6 +152,11 @@ void LibreOfficeTextTest::writingMarksTheDocumentModified()
     QVERIFY(!m_office->isModified(m_file)); // formatting alone is the office's own business
     m_whole->characters(1, 3)->setText(QStringLiteral("New"));
     QVERIFY(m_office->isModified(m_file));
+
+    // The user saves while the run goes on: the lines written after the save must be asked for.
+    m_office->setModified(m_file, false);
+    m_whole->characters(1, 3)->setText(QStringLiteral("Old"));
+    QVERIFY(m_office->isModified(m_file));
 }
 
 void LibreOfficeTextTest::writingInsideTheTextLeavesLaterBulletsAlone()

@@ -1,0 +1,136 @@
+#include "generator/LessonPlan.h"
+
+#include "editor/PlanSections.h"
+#include "generator/ObjectModel.h"
+#include "generator/Pause.h"
+#include "generator/StatementLines.h"
+#include "generator/TextPlacement.h"
+#include "generator/WorkingCopy.h"
+#include "shell/ErrorReport.h"
+#include "shell/StepGuard.h"
+
+#include <QDir>
+#include <QStringList>
+#include <array>
+#include <stdexcept>
+
+namespace deckwright::LessonPlan {
+namespace {
+
+const QString kMarketingPlan = QStringLiteral("Marketing Plan");
+constexpr float kPauseSeconds = 0.5F;
+
+// The shape that receives each section's statement, in catalogue order; section k is on slide
+// k + 2. The names are those the template's shapes bear.
+constexpr std::array<const char*, 16> kSectionShapes = {
+    "Rectangle 98", "Rectangle 3", "Rectangle 18", "Rectangle 3", "Rectangle 3", "Rectangle 3",
+    "Rectangle 3",  "Rectangle 3", "Rectangle 3",  "Rectangle 3", "Rectangle 3", "Rectangle 3",
+    "Rectangle 3",  "Rectangle 3", "Rectangle 3",  "Rectangle 3",
+};
+
+// A reference that an earlier failed step left empty must fail the step that uses it with a
+// report, never crash the program. The pointer itself is handed back, so that the object it
+// owns lives as long as the caller keeps it: the office's objects are made afresh on every call.
+template <class T> std::shared_ptr<T> held(std::shared_ptr<T> object, const char* missing)
+{
+    if (!object) {
+        throw std::runtime_error(missing);
+    }
+    return object;
+}
+
+std::shared_ptr<om::TextRange> textOf(const std::shared_ptr<om::Shape>& shape)
+{
+    const std::shared_ptr<om::TextFrame> frame = held(shape->textFrame(), "The shape has no text frame.");
+    return held(frame->textRange(), "The shape has no text.");
+}
+
+} // namespace
+
+QString productLine(const QString& productName)
+{
+    return QString(productName).remove(kMarketingPlan, Qt::CaseSensitive) + QStringLiteral("\r\n") +
+           kMarketingPlan;
+}
+
+void GenerateMarketPlan(const GenerationSources& sources)
+{
+    StepGuard guard(kLocationGenerateMarketPlan);
+    std::shared_ptr<om::Application> created;
+    std::shared_ptr<om::Application> running;
+    std::shared_ptr<om::Presentation> presentation;
+    QString workingCopy;
+
+    const auto step = [&](int line, const std::function<void()>& action) {
+        if (!sources.stopRequested()) {
+            guard.step(line, action);
+        }
+    };
+    const char* noCreated = "The presentation program could not be started.";
+    const char* noPresentation = "The presentation is not open.";
+
+    step(100, [&] { created = sources.automation.create(); });
+    step(102, [&] { running = sources.automation.attach(); });
+    step(104, [&] {
+        const QString source = templatePath(sources.programFolder);
+        // The path is only set once the folder is known to be ours: step 108 must never open a
+        // file from a folder that someone else controls.
+        const QString folder = privateFolder(temporaryFolder(sources.environment));
+        workingCopy = QDir(folder).filePath(workingCopyFileName(source));
+        replaceWithCopy(source, workingCopy);
+    });
+    step(106, [&] { held(created, noCreated)->setVisible(true); });
+    step(108, [&] {
+        if (workingCopy.isEmpty()) {
+            throw std::runtime_error("There is no working copy to open.");
+        }
+        presentation =
+            held(running, "The running presentation program could not be reached.")->open(workingCopy);
+    });
+    const auto slide = [&](int number) {
+        return held(held(presentation, noPresentation)->slide(number), "The slide is missing.");
+    };
+    step(110, [&] {
+        const std::shared_ptr<om::Shape> shape = held(slide(1)->shape(2), "Slide 1 has no second shape.");
+        textOf(shape)->setText(productLine(sources.productName()));
+    });
+    step(112, [] { Pause(kPauseSeconds); });
+    step(114, [&] {
+        const std::shared_ptr<om::Shape> shape = held(slide(1)->shape(1), "Slide 1 has no shape.");
+        textOf(shape)->setText(sources.planTitle());
+    });
+    step(116, [] { Pause(kPauseSeconds); });
+
+    const auto& sections = PlanSections::all();
+    static_assert(2 * PlanSections::kSectionsPerStrip == kSectionShapes.size());
+    for (int k = 0; k < static_cast<int>(kSectionShapes.size()); ++k) {
+        const QString key = sections[k].key;
+        const QString shapeName = QString::fromLatin1(kSectionShapes[k]);
+        const int line = 120 + 6 * k;
+        if (sources.stopRequested()) {
+            break;
+        }
+        // A test that fails counts as passed, so a store that cannot be read is reported again
+        // by the steps that follow rather than silently skipping the section.
+        if (guard.test(line, [&] { return !sources.statement(key).isEmpty(); })) {
+            QStringList lines;
+            step(line + 2, [&] { lines = statementLines(sources.statement(key)); });
+            step(line + 4, [&] {
+                const std::shared_ptr<om::Shape> shape =
+                    held(slide(k + 2)->shape(shapeName), "The shape is missing.");
+                updateText(lines, textOf(shape));
+            });
+        }
+        step(line + 4, [] { Pause(kPauseSeconds); });
+    }
+
+    step(224, [&] { held(created, noCreated)->unselectActiveWindowSelection(); });
+    step(226, [&] { slide(1)->select(); });
+    // Releasing always happens, also when the run is stopped early, so the office and the
+    // presentation are left to the user and nothing of ours holds on to them.
+    guard.step(228, [&] { presentation.reset(); });
+    guard.step(230, [&] { running.reset(); });
+    guard.step(232, [&] { created.reset(); });
+}
+
+} // namespace deckwright::LessonPlan

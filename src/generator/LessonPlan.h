@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <functional>
+
+namespace deckwright::om {
+class Automation;
+}
+
+namespace deckwright::LessonPlan {
+
+// What one generation run takes from the rest of the program. Each getter is called at the
+// moment its step runs, so an edit made during a pause is what gets placed.
+struct GenerationSources
+{
+    om::Automation& automation;
+    // The statement stored under a section's key; "" when there is none. May throw.
+    std::function<QString(const QString& key)> statement;
+    // The current texts of the product-name and plan-title boxes.
+    std::function<QString()> productName;
+    std::function<QString()> planTitle;
+    // Where the template lies beside the program.
+    QString programFolder;
+    // Where TEMP is looked up.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Asked before every step; when it answers true the run skips to releasing its references.
+    // The window asks this when it is being closed in the middle of a run.
+    std::function<bool()> stopRequested = [] { return false; };
+};
+
+// Copies the template, opens the copy in a visible office and fills slide 1 and the sixteen
+// section slides, pausing between steps. A failing step is reported and the run goes on; the
+// caller is never told. The filled presentation is left open and unsaved for the user.
+void GenerateMarketPlan(const GenerationSources& sources);
+
+// The text of slide 1's product line: the product name with every "Marketing Plan" taken out,
+// then a line break and "Marketing Plan".
+QString productLine(const QString& productName);
+
+} // namespace deckwright::LessonPlan

@@ -1,0 +1,206 @@
+#include "GuiTestMain.h"
+#include "editor/ui/Form1.h"
+#include "generator/FakeObjectModel.h"
+#include "generator/Pause.h"
+#include "shell/ErrorReport.h"
+#include "shell/ScriptedMessageSeam.h"
+#include "shell/SettingsStore.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <stdexcept>
+
+using namespace deckwright;
+using namespace deckwright::fake;
+
+namespace {
+
+const Message kClosedFirst{QStringLiteral("Make sure LibreOffice Impress is closed first."),
+                           QStringLiteral("Deckwright"), MessageButtons::Ok, MessageIcon::None};
+
+// Answers like ScriptedMessageSeam but fails every Yes/No box, as a broken display would.
+class FailingQuestionSeam : public ScriptedMessageSeam
+{
+public:
+    MessageAnswer show(const Message& message) override
+    {
+        if (message.buttons == MessageButtons::YesNo) {
+            throw std::runtime_error("The question could not be shown.");
+        }
+        return ScriptedMessageSeam::show(message);
+    }
+};
+
+// The main window with a store, a program folder holding a template and a temporary folder of
+// its own, driving a fake office. The pause hook runs an action at a chosen pause.
+struct Window
+{
+    QTemporaryDir folder;
+    SettingsStore store{folder.filePath(QStringLiteral("settings.sqlite"))};
+    std::shared_ptr<FakeOffice> office = std::make_shared<FakeOffice>();
+    FakeAutomation automation{office};
+    Form1 form{store};
+    int pauses = 0;
+    QHash<int, std::function<void()>> duringPause;
+
+    Window()
+    {
+        QFile file(folder.filePath(QStringLiteral("marketing_plan.pptx")));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("template");
+        }
+        qputenv("TEMP", QFile::encodeName(folder.path()));
+        form.setAutomation(&automation);
+        form.setProgramFolder(folder.path());
+        form.txtProductName()->setText(QStringLiteral("Acme Marketing Plan"));
+        store.SaveSetting(kApplicationName, kProductTitle, PlanSections::all()[0].key,
+                          QStringLiteral("Point"));
+        LessonPlan::setPauseHook([this](float) {
+            ++pauses;
+            if (const auto action = duringPause.value(pauses)) {
+                action();
+            }
+        });
+        form.show();
+    }
+
+    ~Window() { LessonPlan::setPauseHook(nullptr); }
+
+    void click() { QTest::mouseClick(form.PushButton1(), Qt::LeftButton); }
+
+    QList<int> reportedLines(const ScriptedMessageSeam& seam, const QString& location) const
+    {
+        const QRegularExpression cited(QRegularExpression::escape(location) +
+                                       QStringLiteral("at line (\\d+)\r\r"));
+        QList<int> lines;
+        for (const Message& message : seam.shown()) {
+            const QRegularExpressionMatch match = cited.match(message.text);
+            if (match.hasMatch()) {
+                lines << match.captured(1).toInt();
+            }
+        }
+        return lines;
+    }
+};
+
+} // namespace
+
+class GenerateCommandTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void generatesAtOnceWhenNoOfficeRuns();
+    void runningOfficeAsksFirst_data();
+    void runningOfficeAsksFirst();
+    void failedWarningStillGenerates();
+    void clickDuringARunIsRefused();
+    void closingDuringARunStopsIt();
+};
+
+void GenerateCommandTest::generatesAtOnceWhenNoOfficeRuns()
+{
+    ScriptedMessageSeam seam;
+    Window window;
+
+    window.click();
+
+    QCOMPARE(seam.shown().size(), 0);
+    QCOMPARE(window.automation.application()->presentations().size(), 1);
+    QCOMPARE(window.automation.application()
+                 ->presentations()[0]
+                 ->fakeSlide(1)
+                 ->fakeShape(2)
+                 ->body()
+                 .paragraphTexts(),
+             (QStringList{"Acme ", "Marketing Plan"}));
+    QVERIFY(!window.form.isGenerating());
+}
+
+void GenerateCommandTest::runningOfficeAsksFirst_data()
+{
+    QTest::addColumn<MessageAnswer>("answer");
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<int>("presentations");
+    QTest::newRow("Yes generates") << MessageAnswer::Yes << 1 << 1;
+    QTest::newRow("No stops with a message") << MessageAnswer::No << 2 << 0;
+}
+
+void GenerateCommandTest::runningOfficeAsksFirst()
+{
+    QFETCH(MessageAnswer, answer);
+    QFETCH(int, messages);
+    QFETCH(int, presentations);
+    ScriptedMessageSeam seam;
+    seam.queueAnswer(answer);
+    Window window;
+    window.automation.setRunning(true);
+
+    window.click();
+
+    QCOMPARE(seam.shown().size(), messages);
+    QCOMPARE(seam.shown().first().buttons, MessageButtons::YesNo);
+    QCOMPARE(window.automation.application()->presentations().size(), presentations);
+    if (answer == MessageAnswer::No) {
+        QCOMPARE(seam.shown().last(), kClosedFirst);
+        // Nothing but the question whether it runs reached the office.
+        QCOMPARE(window.office->operations(), (QStringList{"Automation.attach()", "Application.name()"}));
+    }
+}
+
+void GenerateCommandTest::failedWarningStillGenerates()
+{
+    FailingQuestionSeam seam;
+    Window window;
+    window.automation.setRunning(true);
+
+    window.click();
+
+    QCOMPARE(window.reportedLines(seam, kLocationPushButton1Click), QList<int>{100});
+    QCOMPARE(seam.shown().size(), 1);
+    QCOMPARE(window.automation.application()->presentations().size(), 1);
+}
+
+void GenerateCommandTest::clickDuringARunIsRefused()
+{
+    ScriptedMessageSeam seam;
+    Window window;
+    window.duringPause.insert(1, [&window] { window.click(); });
+
+    window.click();
+
+    QCOMPARE(window.office->count(QStringLiteral("Automation.create")), 1);
+    QCOMPARE(seam.shown().size(), 0);
+
+    // Once the run is over the button works again; the office it left open now counts as
+    // running, so the user is asked first.
+    window.click();
+    QCOMPARE(seam.shown().size(), 1);
+    QCOMPARE(seam.shown().first().buttons, MessageButtons::YesNo);
+    QCOMPARE(window.office->count(QStringLiteral("Automation.create")), 2);
+}
+
+void GenerateCommandTest::closingDuringARunStopsIt()
+{
+    ScriptedMessageSeam seam;
+    Window window;
+    window.duringPause.insert(2, [&window] {
+        window.form.close();
+        window.office->clearCalls();
+    });
+
+    window.click();
+
+    QCOMPARE(seam.shown().size(), 0);
+    QVERIFY(!window.form.isVisible());
+    QCOMPARE(window.office->operations(), QStringList{});
+    QCOMPARE(window.pauses, 2);
+    QVERIFY(!window.form.isGenerating());
+}
+
+DECKWRIGHT_GUI_TEST_MAIN(GenerateCommandTest)
+#include "test_generate_command.moc"

@@ -1,0 +1,422 @@
+// Generation end to end against an office of the test's own: a plan in a store of its own, the
+// Generate command, and the result read back from the office.
+
+#include "TestOffice.h"
+#include "editor/GuiTestMain.h"
+#include "editor/PlanSections.h"
+#include "editor/ui/Form1.h"
+#include "generator/LessonPlan.h"
+#include "generator/Pause.h"
+#include "generator/StoredStatements.h"
+#include "generator/libreoffice/OfficeConnection.h"
+#include "generator/libreoffice/UnoBoundary.h"
+#include "shell/ErrorReport.h"
+#include "shell/ScriptedMessageSeam.h"
+#include "shell/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/drawing/XDrawPage.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <csignal>
+#include <unistd.h>
+
+using namespace deckwright;
+using namespace deckwright::test;
+
+namespace {
+
+const QString kProgramFolder = QStringLiteral("/usr/lib/libreoffice/program");
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString keyOf(int section)
+{
+    return PlanSections::all()[section].key;
+}
+
+QString shapeOf(int section)
+{
+    return section == 0 ? QStringLiteral("Rectangle 98")
+                        : (section == 2 ? QStringLiteral("Rectangle 18") : QStringLiteral("Rectangle 3"));
+}
+
+// The sixteen statements of the plan: points with sub-points, a single line, a U+2019, a
+// trailing line end, an empty and a missing section, and the line kinds at their edges.
+QMap<int, QString> fullPlan()
+{
+    QMap<int, QString> plan;
+    plan[0] = QStringLiteral("Market grew 18% last year\r\n- Three platforms lead\r\n- Prices fell 12%\r\n"
+                             "Buyers want local control");
+    plan[1] = QStringLiteral("A privacy-first home controller");
+    plan[2] = QStringLiteral("Three incumbents\r\n- Nestor\u2019s hub is tied to its thermostat");
+    plan[3] = QStringLiteral("Positioning\r\n- Local first\r\n");
+    plan[4] = QString();
+    // Section 5 is missing from the store.
+    plan[6] = QStringLiteral("Launch plan\r\n   - spaced sub-point\r\n-");
+    plan[7] = QStringLiteral("\u2013 en dash point\r\n* star point");
+    for (int section = 8; section < 16; ++section) {
+        plan[section] = QStringLiteral("Point %1\r\n- detail %1").arg(section);
+    }
+    return plan;
+}
+
+// What a shape holds once a statement is placed: each line a paragraph, points bulleted at 24
+// points, sub-points tab-indented at 22 points without a bullet, and the empty paragraph the
+// line end after the last line leaves.
+QString expectedParagraphs(const QString& statement)
+{
+    QStringList described;
+    for (const QString& line : statement.split(QStringLiteral("\r\n"))) {
+        const bool subPoint = line.trimmed().startsWith(QLatin1Char('-'));
+        described << (subPoint ? QStringLiteral("plain 22 \\t") + line : QStringLiteral("bullet 24 ") + line);
+    }
+    described << QStringLiteral("end");
+    return described.join(QLatin1Char('\n'));
+}
+
+// The paragraphs in the same form; the last one is only checked for being empty.
+QString actualParagraphs(const QList<OfficeParagraph>& paragraphs)
+{
+    QStringList described;
+    for (int i = 0; i < paragraphs.size(); ++i) {
+        const OfficeParagraph& paragraph = paragraphs[i];
+        if (i == paragraphs.size() - 1) {
+            described << (paragraph.text.isEmpty() ? QStringLiteral("end")
+                                                   : QStringLiteral("last: ") + paragraph.text);
+            continue;
+        }
+        float size = 0;
+        for (const OfficePortion& portion : paragraph.portions) {
+            if (!portion.text.isEmpty()) {
+                size = (size == 0 || size == portion.height) ? portion.height : -1;
+            }
+        }
+        if (paragraph.text.isEmpty() && paragraph.portions.size() == 1) {
+            size = paragraph.portions.first().height;
+        }
+        const QString bullet =
+            paragraph.bulleted() && paragraph.bulletChar == QStringLiteral("\u2022")
+                ? QStringLiteral("bullet")
+                : (paragraph.bulleted() ? QStringLiteral("odd bullet") : QStringLiteral("plain"));
+        QString text = paragraph.text;
+        text.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+        // An empty point has no characters, so its size is whatever the office reports for none.
+        described << (paragraph.text.isEmpty() ? QStringLiteral("%1 24 ").arg(bullet)
+                                               : QStringLiteral("%1 %2 %3").arg(bullet).arg(size).arg(text));
+    }
+    return described.join(QLatin1Char('\n'));
+}
+
+QStringList texts(const QList<OfficeParagraph>& paragraphs)
+{
+    QStringList result;
+    for (const OfficeParagraph& paragraph : paragraphs) {
+        result << paragraph.text;
+    }
+    return result;
+}
+
+// The template's own text of a section, as the template builder lays out the guidance.
+QStringList templateTexts(int section)
+{
+    QStringList result;
+    for (const QString& line : PlanSections::all()[section].guidanceText.split(QStringLiteral("\r\n"))) {
+        result << (line.startsWith(QLatin1Char('-')) ? QStringLiteral("\t") + line : line);
+    }
+    return result;
+}
+
+// The messages shown, for failure output.
+QByteArray shownTexts(const ScriptedMessageSeam& seam)
+{
+    QStringList texts;
+    for (const Message& message : seam.shown()) {
+        texts << message.text;
+    }
+    return texts.join(QStringLiteral("\n---\n")).toUtf8();
+}
+
+QList<int> reportedLines(const ScriptedMessageSeam& seam, const QString& location)
+{
+    const QRegularExpression cited(QRegularExpression::escape(location) +
+                                   QStringLiteral("at line (\\d+)\r\r"));
+    QList<int> lines;
+    for (const Message& message : seam.shown()) {
+        const QRegularExpressionMatch match = cited.match(message.text);
+        lines << (match.hasMatch() ? match.captured(1).toInt() : -1);
+    }
+    return lines;
+}
+
+// Saves a copy of a presentation in which one named shape bears another name.
+void saveWithRenamedShape(const QString& pipe, const QString& source, const QString& target, int slide,
+                          const QString& from, const QString& to)
+{
+    namespace uno = css::uno;
+    using libreoffice::toOUString;
+    libreoffice::officeCall([&] {
+        const auto desktop = css::frame::Desktop::create(libreoffice::connectToOffice(pipe, kProgramFolder));
+        uno::Sequence<css::beans::PropertyValue> hidden(1);
+        hidden.getArray()[0].Name = "Hidden";
+        hidden.getArray()[0].Value <<= true;
+        const uno::Reference<css::lang::XComponent> document = desktop->loadComponentFromURL(
+            toOUString(QUrl::fromLocalFile(source).toString()), "_blank", 0, hidden);
+        const uno::Reference<css::drawing::XDrawPagesSupplier> supplier(document, uno::UNO_QUERY_THROW);
+        const uno::Reference<css::drawing::XDrawPage> page(supplier->getDrawPages()->getByIndex(slide - 1),
+                                                           uno::UNO_QUERY_THROW);
+        for (sal_Int32 i = 0; i < page->getCount(); ++i) {
+            const uno::Reference<css::container::XNamed> named(page->getByIndex(i), uno::UNO_QUERY);
+            if (named.is() && named->getName() == toOUString(from)) {
+                named->setName(toOUString(to));
+            }
+        }
+        uno::Sequence<css::beans::PropertyValue> pptx(1);
+        pptx.getArray()[0].Name = "FilterName";
+        pptx.getArray()[0].Value <<= rtl::OUString("Impress MS PowerPoint 2007 XML");
+        uno::Reference<css::frame::XStorable>(document, uno::UNO_QUERY_THROW)
+            ->storeToURL(toOUString(QUrl::fromLocalFile(target).toString()), pptx);
+        uno::Reference<css::util::XCloseable>(document, uno::UNO_QUERY_THROW)->close(true);
+    });
+}
+
+} // namespace
+
+class GenerateOfficeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void wholePlanLandsInTheOpenPresentation();
+    void secondRunShowsItsOwnContentBesideTheFirst();
+    void failingRunsReportEveryFailedStep_data();
+    void failingRunsReportEveryFailedStep();
+    void declinedWarningSendsNothingToTheOffice();
+
+private:
+    QString workingCopy() const
+    {
+        return m_temp->filePath(QStringLiteral("deckwright-%1/marketing_plan_temp.pptx").arg(::geteuid()));
+    }
+    void storePlan(SettingsStore& store, const QMap<int, QString>& plan)
+    {
+        for (auto it = plan.begin(); it != plan.end(); ++it) {
+            store.SaveSetting(kApplicationName, kProductTitle, keyOf(it.key()), it.value());
+        }
+    }
+    // Runs the Generate command from the window's button, answering Yes to the warning that
+    // the (test's) office is open.
+    void clickGenerate(Form1& window, ScriptedMessageSeam& seam)
+    {
+        seam.queueAnswer(MessageAnswer::Yes);
+        QTest::mouseClick(window.PushButton1(), Qt::LeftButton);
+    }
+
+    TestOffice m_office{true};
+    std::unique_ptr<LibreOfficeAutomation> m_automation;
+    QTemporaryDir m_program;
+    QString m_template;
+    std::unique_ptr<QTemporaryDir> m_temp;
+    QTemporaryDir m_settings;
+    QList<float> m_pauses;
+    QHash<int, std::function<void()>> m_duringPause;
+};
+
+void GenerateOfficeTest::initTestCase()
+{
+    // As in the program: a connection the office has already closed fails its calls instead of
+    // ending the process (the test framework's own handler would otherwise take the signal).
+    std::signal(SIGPIPE, SIG_IGN);
+    QVERIFY2(m_office.start(), qPrintable(m_office.error()));
+    m_automation = m_office.automation();
+    m_template = m_program.filePath(QStringLiteral("marketing_plan.pptx"));
+    QVERIFY(QFile::copy(qEnvironmentVariable("DECKWRIGHT_SOURCE_DIR") +
+                            QStringLiteral("/resources/marketing_plan.pptx"),
+                        m_template));
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void GenerateOfficeTest::init()
+{
+    m_office.closeAllDocuments();
+    m_temp = std::make_unique<QTemporaryDir>();
+    qputenv("TEMP", QFile::encodeName(m_temp->path()));
+    m_pauses.clear();
+    m_duringPause.clear();
+    LessonPlan::setPauseHook([this](float seconds) {
+        m_pauses.append(seconds);
+        if (const auto action = m_duringPause.value(int(m_pauses.size()))) {
+            action();
+        }
+    });
+}
+
+void GenerateOfficeTest::cleanup()
+{
+    LessonPlan::setPauseHook(nullptr);
+}
+
+void GenerateOfficeTest::cleanupTestCase()
+{
+    m_office.stop();
+}
+
+void GenerateOfficeTest::wholePlanLandsInTheOpenPresentation()
+{
+    ScriptedMessageSeam seam;
+    SettingsStore store(m_settings.filePath(QStringLiteral("whole.sqlite")));
+    const QMap<int, QString> plan = fullPlan();
+    storePlan(store, plan);
+    const QByteArray templateBefore = readFile(m_template);
+    Form1 window(store);
+    window.setAutomation(m_automation.get());
+    window.setProgramFolder(m_program.path());
+    window.txtProductName()->setText(QStringLiteral("Lumen Hub Marketing Plan"));
+    window.txtMktPlan()->setText(QStringLiteral("Go-to-market plan 2026"));
+    // A shape the user selects on slide 1 during the last pause must no longer be selected when
+    // the run has finished.
+    m_duringPause.insert(32,
+                         [this] { m_office.selectShape(workingCopy(), 1, QStringLiteral("Plan Title")); });
+
+    clickGenerate(window, seam);
+
+    // The warning that the office is open, and nothing else.
+    QVERIFY2(seam.shown().size() == 1, shownTexts(seam).constData());
+    QCOMPARE(m_office.windowCount(workingCopy()), 1);
+    QCOMPARE(texts(m_office.paragraphs(workingCopy(), 1, QStringLiteral("Plan Title"))),
+             QStringList{"Go-to-market plan 2026"});
+    QCOMPARE(texts(m_office.paragraphs(workingCopy(), 1, QStringLiteral("Product Line"))),
+             (QStringList{"Lumen Hub ", "Marketing Plan"}));
+    for (int section = 0; section < 16; ++section) {
+        const auto paragraphs = m_office.paragraphs(workingCopy(), section + 2, shapeOf(section));
+        if (plan.value(section).isEmpty()) {
+            QCOMPARE(texts(paragraphs), templateTexts(section));
+        } else {
+            QCOMPARE(actualParagraphs(paragraphs), expectedParagraphs(plan[section]));
+        }
+    }
+    QVERIFY(m_office.isModified(workingCopy()));
+    QCOMPARE(m_office.currentSlide(workingCopy()), 1);
+    QVERIFY(!m_office.hasSelection(workingCopy()));
+    QCOMPARE(readFile(m_template), templateBefore);
+    QCOMPARE(readFile(workingCopy()), templateBefore);
+    // 0.5 s after each line of slide 1, after every section and after each of the 14 placements.
+    QCOMPARE(m_pauses, QList<float>(2 + 16 + 14, 0.5F));
+}
+
+void GenerateOfficeTest::secondRunShowsItsOwnContentBesideTheFirst()
+{
+    ScriptedMessageSeam seam;
+    SettingsStore store(m_settings.filePath(QStringLiteral("twice.sqlite")));
+    storePlan(store, {{0, QStringLiteral("First run")}});
+    Form1 window(store);
+    window.setAutomation(m_automation.get());
+    window.setProgramFolder(m_program.path());
+
+    clickGenerate(window, seam);
+    storePlan(store, {{0, QStringLiteral("Second run")}});
+    clickGenerate(window, seam);
+
+    QCOMPARE(m_office.windowCount(workingCopy()), 2);
+    QCOMPARE(texts(m_office.paragraphs(workingCopy(), 2, "Rectangle 98", 0)), (QStringList{"First run", ""}));
+    QCOMPARE(texts(m_office.paragraphs(workingCopy(), 2, "Rectangle 98", 1)),
+             (QStringList{"Second run", ""}));
+    QVERIFY(m_office.isModified(workingCopy(), 0));
+    QVERIFY(m_office.isModified(workingCopy(), 1));
+    // The placement left slide 2 in view; the run ends on slide 1.
+    QCOMPARE(m_office.currentSlide(workingCopy(), 1), 1);
+    // Each click asked first, since the office was open, and nothing failed.
+    QVERIFY2(seam.shown().size() == 2, shownTexts(seam).constData());
+    QCOMPARE(seam.shown().last().buttons, MessageButtons::YesNo);
+}
+
+void GenerateOfficeTest::failingRunsReportEveryFailedStep_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QList<int>>("lines");
+    // Statements are stored for the first and the last section.
+    const QList<int> nothingOpen{108, 110, 114, 124, 214, 224, 226};
+    QTest::newRow("template missing, no earlier copy") << "no template" << QList<int>{104} + nothingOpen;
+    QTest::newRow("office not installed") << "not installed" << QList<int>{100, 102, 106} + nothingOpen;
+    QTest::newRow("shape on slide 4 renamed") << "renamed shape" << QList<int>{136};
+}
+
+void GenerateOfficeTest::failingRunsReportEveryFailedStep()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QList<int>, lines);
+    ScriptedMessageSeam seam;
+    SettingsStore store(m_settings.filePath(scenario + QStringLiteral(".sqlite")));
+    QMap<int, QString> plan{{0, QStringLiteral("First")}, {15, QStringLiteral("Last")}};
+    QTemporaryDir program;
+    LibreOfficeAutomation::Options options = m_office.automationOptions();
+    if (scenario == "not installed") {
+        QVERIFY(QFile::copy(m_template, program.filePath("marketing_plan.pptx")));
+        options.officeProgram = program.filePath(QStringLiteral("no-such-office/soffice"));
+        options.pipeName =
+            QStringLiteral("deckwright_test_nobody_%1").arg(QCoreApplication::applicationPid());
+    } else if (scenario == "renamed shape") {
+        saveWithRenamedShape(m_office.pipeName(), m_template, program.filePath("marketing_plan.pptx"), 4,
+                             QStringLiteral("Rectangle 18"), QStringLiteral("Rectangle 19"));
+        for (int section = 0; section < 16; ++section) {
+            plan[section] = QStringLiteral("Statement %1").arg(section);
+        }
+    }
+    storePlan(store, plan);
+    LibreOfficeAutomation automation(options);
+
+    LessonPlan::GenerateMarketPlan(
+        {automation, LessonPlan::storedStatements(store), [] { return QStringLiteral("Acme"); },
+         [] { return QStringLiteral("Plan"); }, program.path(), QProcessEnvironment::systemEnvironment()});
+
+    QVERIFY2(reportedLines(seam, kLocationGenerateMarketPlan) == lines, shownTexts(seam).constData());
+    if (scenario == "not installed") {
+        // The copy does not need the office.
+        QCOMPARE(readFile(workingCopy()), readFile(m_template));
+    } else if (scenario == "renamed shape") {
+        QCOMPARE(texts(m_office.paragraphs(workingCopy(), 4, "Rectangle 19")), templateTexts(2));
+        QCOMPARE(texts(m_office.paragraphs(workingCopy(), 5, "Rectangle 3")).first(),
+                 QStringLiteral("Statement 3"));
+    }
+}
+
+void GenerateOfficeTest::declinedWarningSendsNothingToTheOffice()
+{
+    ScriptedMessageSeam seam;
+    seam.queueAnswer(MessageAnswer::No);
+    SettingsStore store(m_settings.filePath(QStringLiteral("declined.sqlite")));
+    storePlan(store, {{0, QStringLiteral("Never placed")}});
+    Form1 window(store);
+    window.setAutomation(m_automation.get());
+    window.setProgramFolder(m_program.path());
+
+    QTest::mouseClick(window.PushButton1(), Qt::LeftButton);
+
+    QCOMPARE(seam.shown().size(), 2);
+    QCOMPARE(seam.shown().last().text, QStringLiteral("Make sure LibreOffice Impress is closed first."));
+    QVERIFY(!QFile::exists(workingCopy()));
+    QCOMPARE(m_office.windowCount(workingCopy()), 0);
+    QVERIFY(m_pauses.isEmpty());
+}
+
+DECKWRIGHT_GUI_TEST_MAIN(GenerateOfficeTest)
+#include "test_generate_office.moc"

@@ -1,0 +1,338 @@
+#include "editor/PlanSections.h"
+#include "generator/FakeObjectModel.h"
+#include "generator/LessonPlan.h"
+#include "generator/Pause.h"
+#include "generator/WorkingCopy.h"
+#include "shell/ErrorReport.h"
+#include "shell/ScriptedMessageSeam.h"
+#include "shell/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <stdexcept>
+#include <unistd.h>
+
+using namespace deckwright;
+using namespace deckwright::fake;
+
+namespace {
+
+const QByteArray kTemplateBytes = QByteArrayLiteral("the template's bytes");
+
+QString keyOf(int section)
+{
+    return PlanSections::all()[section].key;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One generation run against the fake office, with its program folder, temporary folder and
+// store of its own. The pause hook counts pauses instead of waiting and may run an action at a
+// chosen pause, as a user typing during the run would.
+struct Run
+{
+    ScriptedMessageSeam seam;
+    QTemporaryDir program;
+    QTemporaryDir temp;
+    std::shared_ptr<FakeOffice> office = std::make_shared<FakeOffice>();
+    FakeAutomation automation{office};
+    QHash<QString, QString> store;
+    QString productName = QStringLiteral("Acme Marketing Plan");
+    QString planTitle = QStringLiteral("Plan for the launch year");
+    QList<float> pauses;
+    QHash<int, std::function<void()>> duringPause;
+    std::function<void(const QString& key)> beforeRead = [](const QString&) {};
+    std::function<bool()> stopRequested = [] { return false; };
+    QProcessEnvironment environment;
+
+    Run()
+    {
+        writeFile(program.filePath(QStringLiteral("marketing_plan.pptx")), kTemplateBytes);
+        environment.insert(QStringLiteral("TEMP"), temp.path());
+        automation.application()->setOpenRequiresFile(true);
+    }
+
+    QString privateFolder() const { return temp.filePath(QStringLiteral("deckwright-%1").arg(::geteuid())); }
+    QString workingCopy() const { return privateFolder() + QStringLiteral("/marketing_plan_temp.pptx"); }
+
+    void generate()
+    {
+        LessonPlan::setPauseHook([this](float seconds) {
+            pauses.append(seconds);
+            if (const auto action = duringPause.value(int(pauses.size()))) {
+                action();
+            }
+        });
+        LessonPlan::GenerateMarketPlan({automation,
+                                        [this](const QString& key) {
+                                            beforeRead(key);
+                                            return store.value(key);
+                                        },
+                                        [this] { return productName; }, [this] { return planTitle; },
+                                        program.path(), environment, stopRequested});
+        LessonPlan::setPauseHook(nullptr);
+    }
+
+    std::shared_ptr<FakePresentation> presentation() const
+    {
+        const auto& opened = automation.application()->presentations();
+        return opened.isEmpty() ? nullptr : opened.last();
+    }
+
+    QStringList textOf(int slide, const QString& shape) const
+    {
+        return presentation()->fakeSlide(slide)->fakeShape(shape)->body().paragraphTexts();
+    }
+
+    // The step numbers of the reports shown, each checked to name the generator.
+    QList<int> reportedLines() const
+    {
+        static const QRegularExpression cited(QRegularExpression::escape(kLocationGenerateMarketPlan) +
+                                              QStringLiteral("at line (\\d+)\r\r"));
+        QList<int> lines;
+        for (const Message& message : seam.shown()) {
+            const QRegularExpressionMatch match = cited.match(message.text);
+            lines << (match.hasMatch() && message.title == QLatin1String("Application Error")
+                          ? match.captured(1).toInt()
+                          : -1);
+        }
+        return lines;
+    }
+};
+
+QString shapeOf(int section)
+{
+    return section == 0 ? QStringLiteral("Rectangle 98")
+                        : (section == 2 ? QStringLiteral("Rectangle 18") : QStringLiteral("Rectangle 3"));
+}
+
+} // namespace
+
+class LessonPlanTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void productLineTakesOutEveryMarketingPlan_data();
+    void productLineTakesOutEveryMarketingPlan();
+    void runFillsEverySlideAndLeavesTheResultOpen();
+    void textsAreReadWhenTheirStepRuns();
+    void failingStepsAreReportedAndTheRunGoesOn_data();
+    void failingStepsAreReportedAndTheRunGoesOn();
+    void workingCopyNeverWritesThroughAPlantedLink();
+    void stopRequestEndsTheRunWithoutTouchingTheOffice();
+};
+
+void LessonPlanTest::productLineTakesOutEveryMarketingPlan_data()
+{
+    QTest::addColumn<QString>("productName");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("word and suffix") << "Acme Marketing Plan"
+                                     << "Acme \r\nMarketing Plan";
+    QTest::newRow("twice in a row") << "Marketing PlanMarketing Plan"
+                                    << "\r\nMarketing Plan";
+    QTest::newRow("inside the name") << "AMarketing PlanB Marketing Plan"
+                                     << "AB \r\nMarketing Plan";
+    QTest::newRow("other letter case stays") << "Acme marketing plan"
+                                             << "Acme marketing plan\r\nMarketing Plan";
+    QTest::newRow("empty") << ""
+                           << "\r\nMarketing Plan";
+    // One pass from the left: text that meets up once an occurrence is gone stays.
+    QTest::newRow("nested") << "MarketingMarketing Plan Plan"
+                            << "Marketing Plan\r\nMarketing Plan";
+}
+
+void LessonPlanTest::productLineTakesOutEveryMarketingPlan()
+{
+    QFETCH(QString, productName);
+    QFETCH(QString, expected);
+    QCOMPARE(LessonPlan::productLine(productName), expected);
+}
+
+void LessonPlanTest::runFillsEverySlideAndLeavesTheResultOpen()
+{
+    Run run;
+    for (int section = 0; section < 16; ++section) {
+        run.store.insert(keyOf(section), QStringLiteral("Point %1\r\n- detail %1").arg(section));
+    }
+    run.store.insert(keyOf(4), QString());
+    run.store.remove(keyOf(9));
+
+    run.generate();
+
+    QCOMPARE(run.seam.shown().size(), 0);
+    QCOMPARE(run.office->operations().mid(0, 4),
+             (QStringList{"Automation.create()", "Automation.attach()", "Application.setVisible(true)",
+                          "Application.open(" + run.workingCopy() + ")"}));
+    QCOMPARE(run.presentation()->fileContent(), kTemplateBytes);
+    QCOMPARE(readFile(run.program.filePath("marketing_plan.pptx")), kTemplateBytes);
+
+    QCOMPARE(run.presentation()->fakeSlide(1)->fakeShape(1)->body().paragraphTexts(),
+             QStringList{"Plan for the launch year"});
+    QCOMPARE(run.presentation()->fakeSlide(1)->fakeShape(2)->body().paragraphTexts(),
+             (QStringList{"Acme ", "Marketing Plan"}));
+    for (int section = 0; section < 16; ++section) {
+        const QStringList text = run.textOf(section + 2, shapeOf(section));
+        if (section == 4 || section == 9) {
+            QCOMPARE(text, fakeSectionTemplateText(section + 2).split("\r\n"));
+        } else {
+            QCOMPARE(text.mid(0, 2),
+                     (QStringList{QString("Point %1").arg(section), QString("\t- detail %1").arg(section)}));
+        }
+    }
+    // 0.5 s after both lines of slide 1, after every section and at the end of each placement.
+    QCOMPARE(run.pauses, QList<float>(2 + 16 + 14, 0.5F));
+    QCOMPARE(run.office->operations().mid(run.office->operations().size() - 3),
+             (QStringList{"Application.unselectActiveWindowSelection()", "Presentation.slide(1)",
+                          "Slide.select()"}));
+    QCOMPARE(run.office->selectedSlide(), 1);
+    QCOMPARE(run.office->count("Application.open"), 1);
+}
+
+void LessonPlanTest::textsAreReadWhenTheirStepRuns()
+{
+    Run run;
+    run.store.insert(keyOf(1), QStringLiteral("Before the run"));
+    // Pause 1 follows the product line, pause 2 the plan title; edits made during a pause are
+    // what the later steps place.
+    run.duringPause.insert(1, [&run] {
+        run.productName = QStringLiteral("Too late");
+        run.planTitle = QStringLiteral("Edited title");
+    });
+    run.duringPause.insert(2,
+                           [&run] { run.store.insert(keyOf(1), QStringLiteral("Edited during the run")); });
+
+    run.generate();
+
+    QCOMPARE(run.presentation()->fakeSlide(1)->fakeShape(2)->body().paragraphTexts(),
+             (QStringList{"Acme ", "Marketing Plan"}));
+    QCOMPARE(run.presentation()->fakeSlide(1)->fakeShape(1)->body().paragraphTexts(),
+             QStringList{"Edited title"});
+    QCOMPARE(run.textOf(3, "Rectangle 3").first(), QStringLiteral("Edited during the run"));
+}
+
+void LessonPlanTest::failingStepsAreReportedAndTheRunGoesOn_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QList<int>>("lines");
+    QTest::addColumn<int>("placements");
+    // Statements are stored for the first and the last section only, unless said otherwise.
+    const QList<int> nothingOpen{108, 110, 114, 124, 214, 224, 226};
+    QTest::newRow("office not installed") << "not installed" << QList<int>{100, 102, 106} + nothingOpen << 0;
+    QTest::newRow("template missing, no earlier copy") << "no template" << QList<int>{104} + nothingOpen << 0;
+    QTest::newRow("template missing, earlier copy opened") << "earlier copy" << QList<int>{104} << 2;
+    QTest::newRow("shape on slide 4 renamed") << "renamed shape" << QList<int>{136} << 15;
+    QTest::newRow("store fails at an emptiness test") << "store once" << QList<int>{120} << 2;
+    QTest::newRow("private folder is not a folder") << "foreign folder" << QList<int>{104} + nothingOpen << 0;
+}
+
+void LessonPlanTest::failingStepsAreReportedAndTheRunGoesOn()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QList<int>, lines);
+    QFETCH(int, placements);
+    Run run;
+    run.store.insert(keyOf(0), QStringLiteral("First"));
+    run.store.insert(keyOf(15), QStringLiteral("Last"));
+    if (scenario == "not installed") {
+        run.automation.setInstalled(false);
+    } else if (scenario == "no template" || scenario == "earlier copy") {
+        QVERIFY(QFile::remove(run.program.filePath("marketing_plan.pptx")));
+        if (scenario == "earlier copy") {
+            LessonPlan::privateFolder(run.temp.path());
+            writeFile(run.workingCopy(), "an earlier run's copy");
+        }
+    } else if (scenario == "renamed shape") {
+        for (int section = 0; section < 16; ++section) {
+            run.store.insert(keyOf(section), QStringLiteral("Statement"));
+        }
+        run.automation.application()->deck()[3][1].name = QStringLiteral("Rectangle 19");
+    } else if (scenario == "store once") {
+        bool failed = false;
+        run.beforeRead = [&failed](const QString& key) {
+            if (key == keyOf(0) && !failed) {
+                failed = true;
+                throw StoreError("database is locked");
+            }
+        };
+    } else if (scenario == "foreign folder") {
+        writeFile(run.privateFolder(), "planted");
+    }
+
+    run.generate();
+
+    QCOMPARE(run.reportedLines(), lines);
+    if (scenario == "not installed") {
+        // The copy runs even when the office cannot.
+        QCOMPARE(readFile(run.workingCopy()), kTemplateBytes);
+    } else if (scenario == "earlier copy") {
+        QCOMPARE(run.presentation()->fileContent(), QByteArray("an earlier run's copy"));
+        QCOMPARE(run.textOf(2, "Rectangle 98").first(), QStringLiteral("First"));
+    } else if (scenario == "renamed shape") {
+        QCOMPARE(run.textOf(4, "Rectangle 19"), fakeSectionTemplateText(4).split("\r\n"));
+        QCOMPARE(run.textOf(5, "Rectangle 3").first(), QStringLiteral("Statement"));
+    } else if (scenario == "store once") {
+        QCOMPARE(run.textOf(2, "Rectangle 98").first(), QStringLiteral("First"));
+    } else if (scenario == "foreign folder") {
+        QVERIFY2(run.seam.shown().first().text.contains("is not a folder"),
+                 qPrintable(run.seam.shown().first().text));
+        QCOMPARE(run.office->count("Application.open"), 0);
+        QCOMPARE(readFile(run.privateFolder()), QByteArray("planted"));
+    }
+    // Every section still gets its pause, whatever failed.
+    QCOMPARE(run.pauses.size(), 2 + 16 + placements);
+}
+
+void LessonPlanTest::workingCopyNeverWritesThroughAPlantedLink()
+{
+    Run run;
+    const QString victim = run.temp.filePath("victim");
+    writeFile(victim, "precious");
+    LessonPlan::privateFolder(run.temp.path());
+    QVERIFY(QFile::link(victim, run.workingCopy()));
+
+    run.generate();
+
+    QCOMPARE(run.seam.shown().size(), 0);
+    QCOMPARE(readFile(victim), QByteArray("precious"));
+    QVERIFY(!QFileInfo(run.workingCopy()).isSymLink());
+    QCOMPARE(run.presentation()->fileContent(), kTemplateBytes);
+}
+
+void LessonPlanTest::stopRequestEndsTheRunWithoutTouchingTheOffice()
+{
+    Run run;
+    for (int section = 0; section < 16; ++section) {
+        run.store.insert(keyOf(section), QStringLiteral("Statement"));
+    }
+    bool closing = false;
+    run.stopRequested = [&closing] { return closing; };
+    run.duringPause.insert(3, [&] {
+        closing = true;
+        run.office->clearCalls();
+    });
+
+    run.generate();
+
+    QCOMPARE(run.seam.shown().size(), 0);
+    QCOMPARE(run.office->operations(), QStringList{});
+    QCOMPARE(run.pauses.size(), 3);
+}
+
+QTEST_GUILESS_MAIN(LessonPlanTest)
+#include "test_lesson_plan.moc"

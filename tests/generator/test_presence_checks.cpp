@@ -1,0 +1,153 @@
+#include "generator/FakeObjectModel.h"
+#include "generator/IsInstalled.h"
+#include "generator/PowerPoint1.h"
+#include "shell/ScriptedMessageSeam.h"
+
+#include <QTest>
+#include <stdexcept>
+
+using namespace deckwright;
+using namespace deckwright::fake;
+
+namespace {
+
+const Message kMissingMessage{
+    QStringLiteral("LibreOffice Impress is not installed on this computer. You need "
+                   "to have it installed to use this software."),
+    QStringLiteral("Deckwright"), MessageButtons::Ok, MessageIcon::None};
+const Message kOpenWarning{
+    QStringLiteral("LibreOffice Impress may be open. It is recommended that you close "
+                   "LibreOffice Impress first.\r\n\r\nWould you like to proceed anyway?"),
+    QStringLiteral("Deckwright"), MessageButtons::YesNo, MessageIcon::None};
+
+// A message seam whose every box fails, as a broken display would.
+class FailingMessageSeam : public MessageSeam
+{
+public:
+    FailingMessageSeam() { setMessageSeam(this); }
+    ~FailingMessageSeam() override { setMessageSeam(nullptr); }
+    MessageAnswer show(const Message&) override { throw std::runtime_error("no display"); }
+};
+
+} // namespace
+
+class PresenceChecksTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void installedCheckNeverStartsTheOffice_data();
+    void installedCheckNeverStartsTheOffice();
+    void installedCheckSwallowsAFailingMessage();
+    void runningCheckOnlyAttachesAndWantsTheExactName_data();
+    void runningCheckOnlyAttachesAndWantsTheExactName();
+    void openWarningAsksOnlyWhenRunning_data();
+    void openWarningAsksOnlyWhenRunning();
+};
+
+void PresenceChecksTest::installedCheckNeverStartsTheOffice_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QList<Message>>("messages");
+    QTest::newRow("installed") << true << QList<Message>{};
+    QTest::newRow("missing") << false << QList<Message>{kMissingMessage};
+}
+
+void PresenceChecksTest::installedCheckNeverStartsTheOffice()
+{
+    QFETCH(bool, installed);
+    QFETCH(QList<Message>, messages);
+    ScriptedMessageSeam seam;
+    auto office = std::make_shared<FakeOffice>();
+    FakeAutomation automation(office);
+    automation.setInstalled(installed);
+
+    IsInstalled::CheckPowerPointInstalled(automation);
+
+    QCOMPARE(seam.shown(), messages);
+    QCOMPARE(office->operations(), QStringList{QStringLiteral("Automation.isInstalled()")});
+    QVERIFY(!automation.isRunning());
+}
+
+void PresenceChecksTest::installedCheckSwallowsAFailingMessage()
+{
+    FailingMessageSeam seam;
+    auto office = std::make_shared<FakeOffice>();
+    FakeAutomation automation(office);
+    automation.setInstalled(false);
+    IsInstalled::CheckPowerPointInstalled(automation);
+}
+
+void PresenceChecksTest::runningCheckOnlyAttachesAndWantsTheExactName_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("failingOperation");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("not running") << false << "LibreOffice"
+                                 << "" << false;
+    QTest::newRow("running") << true << "LibreOffice"
+                             << "" << true;
+    QTest::newRow("other letter case") << true << "libreoffice"
+                                       << "" << false;
+    QTest::newRow("longer name") << true << "LibreOffice Impress"
+                                 << "" << false;
+    QTest::newRow("another program") << true << "Other Office"
+                                     << "" << false;
+    QTest::newRow("attach fails") << true << "LibreOffice"
+                                  << "Automation.attach" << false;
+    QTest::newRow("name fails") << true << "LibreOffice"
+                                << "Application.name" << false;
+}
+
+void PresenceChecksTest::runningCheckOnlyAttachesAndWantsTheExactName()
+{
+    QFETCH(bool, running);
+    QFETCH(QString, name);
+    QFETCH(QString, failingOperation);
+    QFETCH(bool, expected);
+    ScriptedMessageSeam seam;
+    auto office = std::make_shared<FakeOffice>();
+    FakeAutomation automation(office);
+    automation.setRunning(running);
+    automation.application()->setName(name);
+    if (!failingOperation.isEmpty()) {
+        office->failOn(failingOperation);
+    }
+
+    QCOMPARE(PowerPoint1::IsPowerPointRunning(automation), expected);
+
+    QCOMPARE(office->count(QStringLiteral("Automation.create")), 0);
+    QCOMPARE(automation.isRunning(), running);
+    QVERIFY(seam.shown().isEmpty());
+}
+
+void PresenceChecksTest::openWarningAsksOnlyWhenRunning_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<MessageAnswer>("answer");
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("not running") << false << MessageAnswer::No << false;
+    QTest::newRow("running, Yes") << true << MessageAnswer::Yes << false;
+    QTest::newRow("running, No") << true << MessageAnswer::No << true;
+}
+
+void PresenceChecksTest::openWarningAsksOnlyWhenRunning()
+{
+    QFETCH(bool, running);
+    QFETCH(MessageAnswer, answer);
+    QFETCH(bool, stop);
+    ScriptedMessageSeam seam;
+    seam.queueAnswer(answer);
+    auto office = std::make_shared<FakeOffice>();
+    FakeAutomation automation(office);
+    automation.setRunning(running);
+
+    QCOMPARE(PowerPoint1::WarnPowerPointOpen(automation), stop);
+
+    QCOMPARE(seam.shown(), running ? QList<Message>{kOpenWarning} : QList<Message>{});
+    QCOMPARE(office->count(QStringLiteral("Automation.create")), 0);
+}
+
+QTEST_GUILESS_MAIN(PresenceChecksTest)
+#include "test_presence_checks.moc"

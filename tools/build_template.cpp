@@ -1,0 +1,546 @@
+// Builds Deckwright's presentation template, marketing_plan.pptx, in a private headless office:
+//
+//   build_template <output.pptx>
+//
+// Slide 1 carries the plan title (shape 1) and the product line (shape 2); slides 2 to 17 carry
+// one plan section each, with its caption as the title and its guidance text in the named body
+// shape the generator fills. The look (colours, bands, footer) lives on two master pages, so the
+// slides themselves hold only what the generator and the user work with.
+//
+// The object model has no way to create slides, shapes or styles, so this tool speaks UNO for
+// those; the finished file is then opened again through the object model, exactly as the
+// generator will open it, to prove that every shape is found where the generator looks.
+
+#include "editor/PlanSections.h"
+#include "generator/ObjectModel.h"
+#include "generator/libreoffice/LibreOfficeAutomation.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+#include <com/sun/star/awt/FontDescriptor.hpp>
+#include <com/sun/star/awt/FontWeight.hpp>
+#include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexReplace.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/drawing/FillStyle.hpp>
+#include <com/sun/star/drawing/LineStyle.hpp>
+#include <com/sun/star/drawing/TextFitToSizeType.hpp>
+#include <com/sun/star/drawing/TextVerticalAdjust.hpp>
+#include <com/sun/star/drawing/XDrawPages.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/drawing/XMasterPageTarget.hpp>
+#include <com/sun/star/drawing/XMasterPagesSupplier.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/drawing/XShapes.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/style/NumberingType.hpp>
+#include <com/sun/star/style/ParagraphAdjust.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <cstdio>
+#include <stdexcept>
+
+using namespace com::sun::star;
+using com::sun::star::uno::Any;
+using com::sun::star::uno::Reference;
+using com::sun::star::uno::Sequence;
+using com::sun::star::uno::UNO_QUERY_THROW;
+using rtl::OUString;
+
+namespace {
+
+// Sizes and positions in 1/100 mm on a 16:9 slide.
+constexpr sal_Int32 kSlideWidth = 28000;
+constexpr sal_Int32 kSlideHeight = 15750;
+constexpr sal_Int32 kMargin = 1500;
+constexpr sal_Int32 kBandHeight = 2700;
+constexpr sal_Int32 kFooterTop = 14650;
+
+// The palette: a deep navy for bands and the title slide, one warm accent, and quiet greys.
+constexpr sal_Int32 kNavy = 0x1F3A5F;
+constexpr sal_Int32 kNavyLight = 0x2C5282;
+constexpr sal_Int32 kAccent = 0xF2A900;
+constexpr sal_Int32 kPaleBlue = 0xBFD4EA;
+constexpr sal_Int32 kInk = 0x2B2F36;
+constexpr sal_Int32 kGrey = 0x7A8594;
+constexpr sal_Int32 kRule = 0xD3D9E0;
+constexpr sal_Int32 kWhite = 0xFFFFFF;
+
+const OUString kFont = OUString("Liberation Sans");
+
+// The shape each section's statement goes to, as the generator looks it up.
+QString sectionShapeName(int section)
+{
+    return section == 0   ? QStringLiteral("Rectangle 98")
+           : section == 2 ? QStringLiteral("Rectangle 18")
+                          : QStringLiteral("Rectangle 3");
+}
+
+OUString ou(const QString& text)
+{
+    return OUString(reinterpret_cast<const sal_Unicode*>(text.utf16()), text.size());
+}
+
+QString qs(const OUString& text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.getStr()), text.getLength());
+}
+
+beans::PropertyValue property(const OUString& name, const Any& value)
+{
+    beans::PropertyValue result;
+    result.Name = name;
+    result.Value = value;
+    return result;
+}
+
+// ---- Office process and connection ---------------------------------------------------------
+
+class PrivateOffice
+{
+public:
+    explicit PrivateOffice(const QString& profile)
+        : m_pipe(QStringLiteral("deckwright_template_%1").arg(QCoreApplication::applicationPid()))
+    {
+        m_process.setProgram(QStringLiteral("/usr/lib/libreoffice/program/soffice"));
+        m_process.setArguments(
+            {QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--norestore"),
+             QStringLiteral("--nologo"), QStringLiteral("--nodefault"),
+             QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
+             QStringLiteral("--accept=pipe,name=%1;urp;").arg(m_pipe)});
+        m_process.start();
+        if (!m_process.waitForStarted()) {
+            throw std::runtime_error("the office could not be started");
+        }
+    }
+
+    ~PrivateOffice()
+    {
+        // A terminated desktop ends the office; if it does not, only our own child is killed.
+        try {
+            if (m_desktop.is()) {
+                m_desktop->terminate();
+            }
+        } catch (const uno::Exception&) {
+        }
+        if (!m_process.waitForFinished(20000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    QString pipe() const { return m_pipe; }
+
+    Reference<uno::XComponentContext> connect()
+    {
+        const Reference<uno::XComponentContext> local = cppu::defaultBootstrap_InitialComponentContext();
+        const Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
+        const OUString url =
+            ou(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(m_pipe));
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            try {
+                m_context.set(resolver->resolve(url), UNO_QUERY_THROW);
+                m_desktop = frame::Desktop::create(m_context);
+                return m_context;
+            } catch (const uno::Exception&) {
+                QThread::msleep(100);
+            }
+        }
+        throw std::runtime_error("the office did not accept a connection");
+    }
+
+    Reference<frame::XDesktop2> desktop() const { return m_desktop; }
+
+private:
+    QString m_pipe;
+    QProcess m_process;
+    Reference<uno::XComponentContext> m_context;
+    Reference<frame::XDesktop2> m_desktop;
+};
+
+// ---- Drawing helpers -----------------------------------------------------------------------
+
+struct Box
+{
+    sal_Int32 x;
+    sal_Int32 y;
+    sal_Int32 width;
+    sal_Int32 height;
+};
+
+struct TextLook
+{
+    float points;
+    sal_Int32 colour;
+    bool bold = false;
+    drawing::TextVerticalAdjust anchor = drawing::TextVerticalAdjust_TOP;
+    style::ParagraphAdjust adjust = style::ParagraphAdjust_LEFT;
+};
+
+class TemplateBuilder
+{
+public:
+    explicit TemplateBuilder(const Reference<lang::XComponent>& document)
+        : m_document(document), m_factory(document, UNO_QUERY_THROW)
+    {
+    }
+
+    void build();
+
+private:
+    Reference<drawing::XShape> addShape(const Reference<drawing::XShapes>& page, const OUString& kind,
+                                        sal_Int32 x, sal_Int32 y, sal_Int32 width, sal_Int32 height)
+    {
+        Reference<drawing::XShape> shape(m_factory->createInstance(kind), UNO_QUERY_THROW);
+        // A shape takes its size and place only once it is on a page.
+        page->add(shape);
+        shape->setPosition(awt::Point(x, y));
+        shape->setSize(awt::Size(width, height));
+        return shape;
+    }
+
+    Reference<drawing::XShape> addBlock(const Reference<drawing::XShapes>& page, sal_Int32 colour,
+                                        sal_Int32 x, sal_Int32 y, sal_Int32 width, sal_Int32 height)
+    {
+        Reference<drawing::XShape> shape =
+            addShape(page, OUString("com.sun.star.drawing.RectangleShape"), x, y, width, height);
+        Reference<beans::XPropertySet> properties(shape, UNO_QUERY_THROW);
+        properties->setPropertyValue(OUString("FillStyle"), Any(drawing::FillStyle_SOLID));
+        properties->setPropertyValue(OUString("FillColor"), Any(colour));
+        properties->setPropertyValue(OUString("LineStyle"), Any(drawing::LineStyle_NONE));
+        return shape;
+    }
+
+    // A plain text shape: not a layout placeholder, so its name survives a save. The look is
+    // given to the text itself after it is written, since the office keeps character and
+    // paragraph attributes with the text, not with the shape, when it saves.
+    Reference<drawing::XShape> addText(const Reference<drawing::XShapes>& page, const QString& name,
+                                       const Box& box, const QString& content, const TextLook& look)
+    {
+        Reference<drawing::XShape> shape =
+            addShape(page, OUString("com.sun.star.drawing.TextShape"), box.x, box.y, box.width, box.height);
+        Reference<beans::XPropertySet> properties(shape, UNO_QUERY_THROW);
+        properties->setPropertyValue(OUString("TextAutoGrowHeight"), Any(false));
+        properties->setPropertyValue(OUString("TextAutoGrowWidth"), Any(false));
+        properties->setPropertyValue(OUString("TextWordWrap"), Any(true));
+        properties->setPropertyValue(OUString("TextVerticalAdjust"), Any(look.anchor));
+        for (const char* distance :
+             {"TextLeftDistance", "TextRightDistance", "TextUpperDistance", "TextLowerDistance"}) {
+            properties->setPropertyValue(OUString::createFromAscii(distance), Any(sal_Int32(0)));
+        }
+        if (!name.isEmpty()) {
+            Reference<container::XNamed>(shape, UNO_QUERY_THROW)->setName(ou(name));
+        }
+        Reference<text::XText> text(shape, UNO_QUERY_THROW);
+        text->setString(ou(content));
+        applyLook(text, look);
+        return shape;
+    }
+
+    static void applyLook(const Reference<text::XText>& text, const TextLook& look)
+    {
+        Reference<text::XTextCursor> cursor = text->createTextCursor();
+        cursor->gotoStart(false);
+        cursor->gotoEnd(true);
+        Reference<beans::XPropertySet> all(cursor, UNO_QUERY_THROW);
+        all->setPropertyValue(OUString("CharFontName"), Any(kFont));
+        all->setPropertyValue(OUString("CharHeight"), Any(look.points));
+        all->setPropertyValue(OUString("CharColor"), Any(look.colour));
+        all->setPropertyValue(OUString("CharWeight"),
+                              Any(look.bold ? awt::FontWeight::BOLD : awt::FontWeight::NORMAL));
+        all->setPropertyValue(OUString("ParaAdjust"), Any(sal_Int16(look.adjust)));
+    }
+
+    Reference<drawing::XDrawPage> addMaster(sal_Int32 index);
+    void dressSectionMaster(const Reference<drawing::XDrawPage>& master);
+    void dressTitleMaster(const Reference<drawing::XDrawPage>& master);
+    void fillTitleSlide(const Reference<drawing::XDrawPage>& slide);
+    void fillSectionSlide(const Reference<drawing::XDrawPage>& slide, int section);
+    void writeGuidance(const Reference<drawing::XShape>& body, const QString& guidance);
+    static void styleBullets(const Reference<beans::XPropertySet>& paragraph);
+    void setBackground(const Reference<drawing::XDrawPage>& page, sal_Int32 colour);
+
+    Reference<lang::XComponent> m_document;
+    Reference<lang::XMultiServiceFactory> m_factory;
+};
+
+void TemplateBuilder::setBackground(const Reference<drawing::XDrawPage>& page, sal_Int32 colour)
+{
+    Reference<beans::XPropertySet> background(
+        m_factory->createInstance(OUString("com.sun.star.drawing.Background")), UNO_QUERY_THROW);
+    background->setPropertyValue(OUString("FillStyle"), Any(drawing::FillStyle_SOLID));
+    background->setPropertyValue(OUString("FillColor"), Any(colour));
+    Reference<beans::XPropertySet>(page, UNO_QUERY_THROW)
+        ->setPropertyValue(OUString("Background"), Any(background));
+}
+
+void TemplateBuilder::dressSectionMaster(const Reference<drawing::XDrawPage>& master)
+{
+    Reference<container::XNamed>(master, UNO_QUERY_THROW)->setName(OUString("Deckwright Section"));
+    setBackground(master, kWhite);
+    const Reference<drawing::XShapes> shapes(master, UNO_QUERY_THROW);
+    addBlock(shapes, kNavy, 0, 0, kSlideWidth, kBandHeight);
+    addBlock(shapes, kAccent, 0, kBandHeight, kSlideWidth, 110);
+    addBlock(shapes, kRule, kMargin, kFooterTop - 250, kSlideWidth - 2 * kMargin, 25);
+
+    addText(shapes, QString(), {kMargin, kFooterTop, 15000, 600}, QStringLiteral("Marketing Plan"),
+            {10, kGrey, false, drawing::TextVerticalAdjust_CENTER});
+
+    // The slide number is a field, so it stays right when the user adds or moves slides.
+    Reference<drawing::XShape> number =
+        addText(shapes, QString(), {kSlideWidth - kMargin - 3000, kFooterTop, 3000, 600}, QString(),
+                {10, kGrey, true, drawing::TextVerticalAdjust_CENTER, style::ParagraphAdjust_RIGHT});
+    Reference<text::XText> text(number, UNO_QUERY_THROW);
+    Reference<text::XTextContent> field(
+        m_factory->createInstance(OUString("com.sun.star.text.TextField.PageNumber")), UNO_QUERY_THROW);
+    text->insertTextContent(text->getEnd(), field, false);
+    applyLook(text, {10, kGrey, true, drawing::TextVerticalAdjust_CENTER, style::ParagraphAdjust_RIGHT});
+}
+
+void TemplateBuilder::dressTitleMaster(const Reference<drawing::XDrawPage>& master)
+{
+    Reference<container::XNamed>(master, UNO_QUERY_THROW)->setName(OUString("Deckwright Title"));
+    setBackground(master, kNavy);
+    const Reference<drawing::XShapes> shapes(master, UNO_QUERY_THROW);
+    // A lighter panel on the right gives the cover some depth without a picture.
+    addBlock(shapes, kNavyLight, 20500, 0, kSlideWidth - 20500, kSlideHeight);
+    addBlock(shapes, kAccent, 20500, 0, 160, kSlideHeight);
+    addBlock(shapes, kAccent, 0, kSlideHeight - 500, kSlideWidth, 500);
+}
+
+void TemplateBuilder::fillTitleSlide(const Reference<drawing::XDrawPage>& slide)
+{
+    const Reference<drawing::XShapes> shapes(slide, UNO_QUERY_THROW);
+    // Order matters: the generator finds the plan title at position 1 and the product line at 2.
+    addText(shapes, QStringLiteral("Plan Title"), {1800, 9300, 17600, 2600}, QStringLiteral("Plan title"),
+            {24, kPaleBlue});
+    Reference<drawing::XShape> productLine =
+        addText(shapes, QStringLiteral("Product Line"), {1800, 2400, 17600, 6200},
+                QStringLiteral("Product Name\nMarketing Plan"),
+                {44, kWhite, true, drawing::TextVerticalAdjust_BOTTOM});
+    // A long product name shrinks to fit rather than running into the accent bar.
+    Reference<beans::XPropertySet>(productLine, UNO_QUERY_THROW)
+        ->setPropertyValue(OUString("TextFitToSize"), Any(drawing::TextFitToSizeType_AUTOFIT));
+    addBlock(shapes, kAccent, 1800, 8850, 2600, 140);
+}
+
+void TemplateBuilder::styleBullets(const Reference<beans::XPropertySet>& paragraph)
+{
+    // The generator switches bullets on with the paragraph's own numbering settings and only
+    // changes the bullet character, so what is set here is how every generated point looks: a
+    // full-size bullet in the band's colour, hanging 9 mm before the text.
+    Reference<container::XIndexReplace> rules(paragraph->getPropertyValue(OUString("NumberingRules")),
+                                              UNO_QUERY_THROW);
+    Sequence<beans::PropertyValue> level;
+    rules->getByIndex(0) >>= level;
+    beans::PropertyValue* settings = level.getArray();
+    for (sal_Int32 i = 0; i < level.getLength(); ++i) {
+        const OUString& name = settings[i].Name;
+        if (name == "BulletChar") {
+            settings[i].Value <<= OUString(u'\u2022');
+        } else if (name == "BulletFont") {
+            // A bullet in the office's own symbol font is saved as a private character of a
+            // font other programs lack; in an ordinary font it stays a plain bullet.
+            awt::FontDescriptor font;
+            settings[i].Value >>= font;
+            font.Name = kFont;
+            settings[i].Value <<= font;
+        } else if (name == "BulletRelSize") {
+            settings[i].Value <<= sal_Int16(100);
+        } else if (name == "BulletColor") {
+            settings[i].Value <<= kNavyLight;
+        } else if (name == "LeftMargin") {
+            settings[i].Value <<= sal_Int32(900);
+        } else if (name == "FirstLineOffset") {
+            settings[i].Value <<= sal_Int32(-900);
+        }
+    }
+    rules->replaceByIndex(0, Any(level));
+    paragraph->setPropertyValue(OUString("NumberingRules"), Any(rules));
+}
+
+void TemplateBuilder::writeGuidance(const Reference<drawing::XShape>& body, const QString& guidance)
+{
+    // Laid out as the generator lays out a statement: headings as bulleted points, "- " lines as
+    // tab-indented sub-points, so an unwritten section still reads as a tidy outline.
+    QStringList lines = guidance.split(QStringLiteral("\r\n"));
+    for (QString& line : lines) {
+        if (line.trimmed().startsWith(QLatin1Char('-'))) {
+            line.prepend(QLatin1Char('\t'));
+        }
+    }
+    Reference<text::XText> text(body, UNO_QUERY_THROW);
+    text->setString(ou(lines.join(QLatin1Char('\n'))));
+    // Each paragraph as a whole takes its kind's bullet and size.
+    Reference<container::XEnumeration> paragraphs =
+        Reference<container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
+    while (paragraphs->hasMoreElements()) {
+        Reference<beans::XPropertySet> paragraph(paragraphs->nextElement(), UNO_QUERY_THROW);
+        const bool subPoint = qs(Reference<text::XTextRange>(paragraph, UNO_QUERY_THROW)->getString())
+                                  .startsWith(QLatin1Char('\t'));
+        styleBullets(paragraph);
+        paragraph->setPropertyValue(OUString("NumberingIsNumber"), Any(!subPoint));
+        paragraph->setPropertyValue(OUString("NumberingLevel"), Any(sal_Int16(subPoint ? -1 : 0)));
+        paragraph->setPropertyValue(OUString("ParaBottomMargin"), Any(sal_Int32(120)));
+        // Set on the characters rather than the paragraph: a size held by the paragraph alone
+        // is not what the office writes into the saved file.
+        Reference<beans::XPropertySet> characters(
+            text->createTextCursorByRange(Reference<text::XTextRange>(paragraph, UNO_QUERY_THROW)),
+            UNO_QUERY_THROW);
+        characters->setPropertyValue(OUString("CharFontName"), Any(kFont));
+        characters->setPropertyValue(OUString("CharColor"), Any(kInk));
+        characters->setPropertyValue(OUString("CharHeight"), Any(subPoint ? 22.0F : 24.0F));
+    }
+}
+
+void TemplateBuilder::fillSectionSlide(const Reference<drawing::XDrawPage>& slide, int section)
+{
+    const deckwright::PlanSection& plan = deckwright::PlanSections::all()[section];
+    const Reference<drawing::XShapes> shapes(slide, UNO_QUERY_THROW);
+
+    addText(shapes, QStringLiteral("Section"), {kMargin, 420, 20000, 520},
+            QStringLiteral("MARKETING PLAN  \u00B7  %1 / 16").arg(section + 1, 2, 10, QLatin1Char('0')),
+            {11, kPaleBlue, true});
+    // A caption's doubled space is a quirk of the tab, not something a slide title should show.
+    addText(shapes, QStringLiteral("Title"), {kMargin, 950, kSlideWidth - 2 * kMargin, 1450},
+            plan.caption.simplified(), {30, kWhite, true, drawing::TextVerticalAdjust_CENTER});
+
+    const sal_Int32 bodyTop = kBandHeight + 800;
+    Reference<drawing::XShape> body = addText(
+        shapes, sectionShapeName(section),
+        {kMargin, bodyTop, kSlideWidth - 2 * kMargin, kFooterTop - 400 - bodyTop}, QString(), {24, kInk});
+    // A long statement shrinks to fit instead of running over the footer.
+    Reference<beans::XPropertySet>(body, UNO_QUERY_THROW)
+        ->setPropertyValue(OUString("TextFitToSize"), Any(drawing::TextFitToSizeType_AUTOFIT));
+    writeGuidance(body, plan.guidanceText);
+}
+
+Reference<drawing::XDrawPage> TemplateBuilder::addMaster(sal_Int32 index)
+{
+    Reference<drawing::XDrawPages> masters(
+        Reference<drawing::XMasterPagesSupplier>(m_document, UNO_QUERY_THROW)->getMasterPages(),
+        UNO_QUERY_THROW);
+    if (index < masters->getCount()) {
+        return Reference<drawing::XDrawPage>(masters->getByIndex(index), UNO_QUERY_THROW);
+    }
+    return masters->insertNewByIndex(index);
+}
+
+void TemplateBuilder::build()
+{
+    Reference<drawing::XDrawPages> slides(
+        Reference<drawing::XDrawPagesSupplier>(m_document, UNO_QUERY_THROW)->getDrawPages(), UNO_QUERY_THROW);
+    Reference<drawing::XDrawPage> first(slides->getByIndex(0), UNO_QUERY_THROW);
+    Reference<beans::XPropertySet> size(first, UNO_QUERY_THROW);
+    size->setPropertyValue(OUString("Width"), Any(kSlideWidth));
+    size->setPropertyValue(OUString("Height"), Any(kSlideHeight));
+
+    const Reference<drawing::XDrawPage> sectionMaster = addMaster(0);
+    const Reference<drawing::XDrawPage> titleMaster = addMaster(1);
+    dressSectionMaster(sectionMaster);
+    dressTitleMaster(titleMaster);
+
+    // Blank layouts: the slides hold our own shapes only, none of the office's placeholders.
+    constexpr sal_Int16 kBlankLayout = 20;
+    Reference<beans::XPropertySet>(first, UNO_QUERY_THROW)
+        ->setPropertyValue(OUString("Layout"), Any(kBlankLayout));
+    Reference<drawing::XMasterPageTarget>(first, UNO_QUERY_THROW)->setMasterPage(titleMaster);
+    fillTitleSlide(first);
+
+    for (int section = 0; section < 16; ++section) {
+        Reference<drawing::XDrawPage> slide = slides->insertNewByIndex(section);
+        Reference<beans::XPropertySet>(slide, UNO_QUERY_THROW)
+            ->setPropertyValue(OUString("Layout"), Any(kBlankLayout));
+        Reference<drawing::XMasterPageTarget>(slide, UNO_QUERY_THROW)->setMasterPage(sectionMaster);
+        fillSectionSlide(slide, section);
+    }
+}
+
+// ---- Verification through the object model -------------------------------------------------
+
+void verify(deckwright::om::Automation& automation, const QString& file)
+{
+    using namespace deckwright;
+    const std::shared_ptr<om::Presentation> presentation = automation.attach()->open(file);
+    const auto textOf = [](const std::shared_ptr<om::Shape>& shape) {
+        return shape->textFrame()->textRange()->text();
+    };
+    if (textOf(presentation->slide(1)->shape(1)) != QStringLiteral("Plan title") ||
+        !textOf(presentation->slide(1)->shape(2)).startsWith(QStringLiteral("Product Name"))) {
+        throw std::runtime_error(
+            "slide 1 does not hold the plan title and product line at positions 1 and 2");
+    }
+    for (int section = 0; section < 16; ++section) {
+        const QString name = sectionShapeName(section);
+        const std::shared_ptr<om::Shape> body = presentation->slide(section + 2)->shape(name);
+        if (body->name() != name || textOf(body).isEmpty()) {
+            throw std::runtime_error(
+                QStringLiteral("slide %1 lost its shape \"%2\"").arg(section + 2).arg(name).toStdString());
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: build_template <output.pptx>\n");
+        return 2;
+    }
+    const QString output = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    // The local side of the bridge needs the office's type libraries to talk to it at all.
+    if (qEnvironmentVariableIsEmpty("URE_BOOTSTRAP")) {
+        qputenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc");
+    }
+    try {
+        QTemporaryDir profile;
+        PrivateOffice office(profile.path());
+        const Reference<uno::XComponentContext> context = office.connect();
+
+        const beans::PropertyValue hiddenArguments[] = {property(OUString("Hidden"), Any(true))};
+        const Sequence<beans::PropertyValue> hidden(hiddenArguments, 1);
+        Reference<lang::XComponent> document = office.desktop()->loadComponentFromURL(
+            OUString("private:factory/simpress"), OUString("_blank"), 0, hidden);
+        TemplateBuilder(document).build();
+
+        const beans::PropertyValue pptxArguments[] = {
+            property(OUString("FilterName"), Any(OUString("Impress MS PowerPoint 2007 XML"))),
+            property(OUString("Overwrite"), Any(true))};
+        const Sequence<beans::PropertyValue> pptx(pptxArguments, 2);
+        Reference<frame::XStorable>(document, UNO_QUERY_THROW)
+            ->storeToURL(ou(QUrl::fromLocalFile(output).toString()), pptx);
+        Reference<util::XCloseable>(document, UNO_QUERY_THROW)->close(true);
+
+        deckwright::LibreOfficeAutomation::Options options;
+        options.pipeName = office.pipe();
+        deckwright::LibreOfficeAutomation automation(options);
+        verify(automation, output);
+        std::printf("%s: 17 slides, shape names verified\n", qPrintable(output));
+        return 0;
+    } catch (const uno::Exception& error) {
+        std::fprintf(stderr, "build_template: %s\n", qPrintable(qs(error.Message)));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "build_template: %s\n", error.what());
+    }
+    return 1;
+}

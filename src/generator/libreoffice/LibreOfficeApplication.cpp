@@ -18,8 +18,10 @@
 #include <com/sun/star/frame/XFrames.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <utility>
+#include <vector>
 
 namespace deckwright::libreoffice {
 
@@ -75,14 +77,19 @@ std::shared_ptr<om::Presentation> LibreOfficeApplication::open(const QString& fi
     }
     const QString url = QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded);
     return officeCall([&] {
-        uno::Sequence<css::beans::PropertyValue> arguments;
+        // Without a handler of our own, a visible office asks its questions in dialogs of its own:
+        // given a file that is no presentation, it asks the user to pick a file format and keeps
+        // this call, and with it our window, waiting until someone answers. An empty handler makes
+        // every such question fail the call instead, which the caller reports.
+        std::vector<css::beans::PropertyValue> arguments{css::beans::PropertyValue(
+            "InteractionHandler", 0, uno::Any(uno::Reference<css::task::XInteractionHandler>()),
+            css::beans::PropertyState_DIRECT_VALUE)};
         if (!m_visible) {
-            arguments.realloc(1);
-            arguments.getArray()[0] = css::beans::PropertyValue("Hidden", 0, uno::Any(true),
-                                                                css::beans::PropertyState_DIRECT_VALUE);
+            arguments.emplace_back("Hidden", 0, uno::Any(true), css::beans::PropertyState_DIRECT_VALUE);
         }
-        const uno::Reference<css::lang::XComponent> component =
-            m_desktop->loadComponentFromURL(toOUString(url), "_blank", 0, arguments);
+        const uno::Reference<css::lang::XComponent> component = m_desktop->loadComponentFromURL(
+            toOUString(url), "_blank", 0,
+            uno::Sequence<css::beans::PropertyValue>(arguments.data(), sal_Int32(arguments.size())));
         const uno::Reference<css::frame::XModel> model(component, uno::UNO_QUERY);
         const uno::Reference<css::drawing::XDrawPagesSupplier> pages(component, uno::UNO_QUERY);
         if (!model.is() || !pages.is()) {

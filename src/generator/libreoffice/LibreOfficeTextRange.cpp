@@ -44,9 +44,10 @@ QString LibreOfficeTextRange::text() const
     return officeCall([&] {
         if (!m_extent) {
             // Reading the whole text is where changes collected through ranges reach the shape.
-            m_body->commit();
+            m_body->commitWhenGrown();
         }
-        const QString officeText = m_body->read();
+        // While changes are still collecting, the body knows the text they have made.
+        const QString officeText = m_body->currentText();
         const OfficeSpan span = extent(officeText).span;
         const int length = int(officeText.size());
         const int begin = std::min(span.begin, length);

@@ -96,6 +96,7 @@ void OfficeTextBody::beginChange()
 
 void OfficeTextBody::commit()
 {
+    m_committedLength = m_knownText ? m_knownText->size() : 0;
     // Once the shape is open to others again, its text is fetched anew.
     m_knownText.reset();
     if (!m_locked) {
@@ -105,9 +106,25 @@ void OfficeTextBody::commit()
     m_lockable->removeActionLock();
 }
 
+void OfficeTextBody::commitWhenGrown()
+{
+    // Handing changes on makes the office lay out the shape's whole text again. Done after every
+    // line of a statement, that costs time growing with the square of its length: 2,000 lines
+    // took minutes. Done only once the text has grown by a quarter, all the layouts together cost
+    // about as much as five layouts of the finished text, while the lines of an ordinary
+    // statement, short enough to be handed on every time, still arrive one by one.
+    constexpr qsizetype kAlwaysCommittedLength = 4096;
+    if (m_locked && m_knownText && m_knownText->size() > kAlwaysCommittedLength &&
+        m_knownText->size() - m_committedLength < m_committedLength / 4) {
+        return;
+    }
+    commit();
+}
+
 void OfficeTextBody::replaceAll(const QString& officeText)
 {
     commit();
+    m_committedLength = 0;
     m_cursorState = {};
     m_knownBullet.reset();
     m_knownText.reset();

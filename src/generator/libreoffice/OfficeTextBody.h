@@ -31,9 +31,10 @@ class OfficeDocument;
 // the body saves both: it remembers where its cursor stands and which bullet it last gave a
 // paragraph, and skips moves and settings that would change nothing. Changes made through
 // ranges collect while the shape is locked and reach the shape together when the whole text is
-// read or written, and at the latest when the last range is released; writing a statement reads
-// the whole text after every line, so the user still sees the lines arrive one by one. While
-// the shape is locked the body also knows its text without fetching it.
+// read (for a long text, only once it has grown by a quarter since) or written, and at the latest
+// when the last range is released; writing a statement reads the whole text after every line, so
+// the user still sees the lines arrive one by one. While the shape is locked the body also knows
+// its text without fetching it.
 class OfficeTextBody
 {
 public:
@@ -55,6 +56,9 @@ public:
     QString currentText();
     // Hands collected changes on to the shape.
     void commit();
+    // Hands collected changes on to the shape when the text is short, or has grown by a quarter
+    // since they were last handed on.
+    void commitWhenGrown();
     // Replaces all of the text.
     void replaceAll(const QString& officeText);
 
@@ -95,6 +99,8 @@ private:
     std::optional<KnownBullet> m_knownBullet;
     // The text as last read or written; trusted while the shape is locked, forgotten on commit.
     std::optional<QString> m_knownText;
+    // The length of the text when changes were last handed on, as far as it was known then.
+    qsizetype m_committedLength = 0;
     css::uno::Reference<css::container::XIndexReplace> m_plainBulletRules;
 };
 

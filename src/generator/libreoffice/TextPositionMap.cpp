@@ -24,6 +24,27 @@ int TextPositionMap::presentedLength() const
 
 TextPositionMap::Location TextPositionMap::locate(int presentedIndex) const
 {
+    // Writing a statement asks for places at the end of a text that grows line by line; counted
+    // from the front, a statement of thousands of lines would cost time growing with the square
+    // of its length. Counted from the nearer end, the cost is the distance to that end.
+    const int total = presentedLength();
+    if (presentedIndex >= total) {
+        return {int(m_officeText.size()), false};
+    }
+    if (presentedIndex > total / 2) {
+        // `presented` is the presented position of the office character at `office`.
+        int presented = total;
+        for (int office = int(m_officeText.size()) - 1; office >= 0; --office) {
+            const bool isBreak = m_officeText[office] == kOfficeBreak;
+            presented -= isBreak ? 2 : 1;
+            if (isBreak && presentedIndex == presented + 1) {
+                return {office + 1, true};
+            }
+            if (presentedIndex == presented) {
+                return {office, false};
+            }
+        }
+    }
     int presented = 0;
     for (int office = 0; office < m_officeText.size(); ++office) {
         const bool isBreak = m_officeText[office] == kOfficeBreak;

@@ -26,6 +26,7 @@ private slots:
     void span_data();
     void span();
     void rejectsLengthsBelowMinusOne();
+    void everyPositionOfALongTextIsFound();
     void officeTextOfWrittenText_data();
     void officeTextOfWrittenText();
     void placementWritesOneParagraphPerLine_data();
@@ -91,6 +92,35 @@ void TextPositionMapTest::rejectsLengthsBelowMinusOne()
 {
     QVERIFY(!TextPositionMap(QStringLiteral("abc")).span(1, -2).has_value());
     QVERIFY(!TextPositionMap(QString()).span(1, -100).has_value());
+}
+
+void TextPositionMapTest::everyPositionOfALongTextIsFound()
+{
+    // Places are looked for from whichever end is nearer; both halves must agree with the text.
+    QString office;
+    for (int i = 0; i < 40; ++i) {
+        office += i % 4 == 3 ? QStringLiteral("\n") : QStringLiteral("\tline %1\n").arg(i);
+    }
+    // Where each presented position lies in the office's text, and whether it is a break's LF.
+    QList<std::pair<int, bool>> places;
+    for (int o = 0; o < office.size(); ++o) {
+        places.append({o, false});
+        if (office[o] == QLatin1Char('\n')) {
+            places.append({o + 1, true});
+        }
+    }
+    const int total = int(places.size());
+    const TextPositionMap map(office);
+    QCOMPARE(map.presentedLength(), total);
+    for (int start = 1; start <= total; ++start) {
+        const auto [at, atLf] = places[start - 1];
+        QCOMPARE(map.span(start, -1), std::optional<OfficeSpan>(OfficeSpan{at, atLf ? at : at + 1}));
+        for (const int length : {0, 1, 7}) {
+            const int last = std::min(start - 1 + (atLf ? 1 : 0) + length, total);
+            const int end = last == total ? int(office.size()) : places[last].first;
+            QCOMPARE(map.span(start, length), std::optional<OfficeSpan>(OfficeSpan{at, end}));
+        }
+    }
 }
 
 void TextPositionMapTest::officeTextOfWrittenText_data()

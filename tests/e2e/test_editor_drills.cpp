@@ -1,0 +1,452 @@
+// Fault drills against the built program, run as a separate process on a display of its own and
+// driven by keystrokes and clicks as a person would: killed while typing, two copies at once, a
+// damaged, read-only or unreachable store.
+
+#include "e2e/DesktopSession.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace deckwright::e2e;
+
+namespace {
+
+const QString kCompanyName = QStringLiteral("Company Name");
+const QString kMarketingPlan = QStringLiteral("Marketing Plan");
+const QString kFirstStatement4 = QStringLiteral("FirstStatementMkt_4");
+
+// The guidance text the upper strip shows at its start tab, "Communication Strategies".
+const QString kGuidanceFirst4 = QStringLiteral("Messaging by audience.\r\nTarget consumer demographics.");
+
+// Where the product-name box lies in the window (Frame1 at 120, 550 twips, the box 240, 300
+// inside it, 15 twips a pixel).
+constexpr int kProductNameX = 200;
+constexpr int kProductNameY = 69;
+
+// What typing a text into a statement box stores: every Return becomes CR LF.
+QString stored(const QString& typed)
+{
+    return QString(typed).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
+// Whether value is what the store held after some whole number of keystrokes of typed.
+bool isKeystrokePrefix(const QString& value, const QString& typed)
+{
+    for (qsizetype length = 0; length <= typed.size(); ++length) {
+        if (value == stored(typed.left(length))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList asideFiles(const QString& storePath)
+{
+    return QDir(QFileInfo(storePath).absolutePath()).entryList({QStringLiteral("*corrupt*")}, QDir::Files);
+}
+
+} // namespace
+
+class TestEditorDrills : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void killedWhileTypingKeepsEveryStoredKeystroke_data();
+    void killedWhileTypingKeepsEveryStoredKeystroke();
+    void closedRightAfterTypingLosesNothing();
+    void twoCopiesShareOnePlan();
+    void damagedStoreIsMovedAsideAndTheUserTold();
+    void readOnlyStoreIsNeverOverwritten();
+    void unreachableStoreFolderWritesNothing();
+    void unusualTextSurvivesLoadingAndEditing_data();
+    void unusualTextSurvivesLoadingAndEditing();
+
+private:
+    // Starts the program in home, on this test's display; empty when its window never showed.
+    std::unique_ptr<ProgramProcess> start(const FreshHome& home, std::optional<WindowInfo>* window);
+
+    std::unique_ptr<PrivateDisplay> m_display;
+    std::unique_ptr<Desktop> m_desktop;
+};
+
+void TestEditorDrills::init()
+{
+    const QString missing = missingDesktopTool();
+    if (!missing.isEmpty()) {
+        QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
+    }
+    if (!QFileInfo::exists(programPath())) {
+        QSKIP("the program has not been built");
+    }
+    if (!m_display) {
+        m_display = std::make_unique<PrivateDisplay>();
+        if (m_display->name().isEmpty()) {
+            QSKIP("no virtual display could be started");
+        }
+        m_desktop = std::make_unique<Desktop>(m_display->name());
+    }
+}
+
+std::unique_ptr<ProgramProcess> TestEditorDrills::start(const FreshHome& home,
+                                                        std::optional<WindowInfo>* window)
+{
+    auto program = std::make_unique<ProgramProcess>(programPath(), home.environment(m_display->name()));
+    *window = m_desktop->waitForMainWindow(program->pid());
+    if (!*window) {
+        // What did show instead, for the failure message.
+        for (const WindowInfo& other : m_desktop->visibleWindows(program->pid())) {
+            qWarning() << "window" << other.name << other.type << other.geometry;
+        }
+        qWarning() << "program output:" << program->output();
+    }
+    return program;
+}
+
+void TestEditorDrills::killedWhileTypingKeepsEveryStoredKeystroke_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("keysToBox");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("typed");
+
+    // The product-name box has the focus when the window first shows.
+    QTest::newRow("product name") << kCompanyName << QStringList() << QString()
+                                  << QStringLiteral(
+                                         "Kestrel Outdoor Gear, spring range for hikers and climbers");
+    // Two Tabs lead to the upper statement box; typed lines go after the guidance text.
+    QTest::newRow("statement lines")
+        << kFirstStatement4
+        << QStringList{QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("ctrl+End")}
+        << kGuidanceFirst4 << QStringLiteral("\nHikers aged 25 to 40\nClimbing clubs\n\nRetail staff");
+}
+
+void TestEditorDrills::killedWhileTypingKeepsEveryStoredKeystroke()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, keysToBox);
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+
+    FreshHome home;
+    QVERIFY(StoreFile::write(home.storePath(), QStringLiteral("ShowAgain"), QStringLiteral("1")));
+    std::optional<WindowInfo> window;
+    auto program = start(home, &window);
+    QVERIFY2(window, "the main window did not show");
+    QVERIFY(m_desktop->focus(window->id));
+    if (!keysToBox.isEmpty()) {
+        QVERIFY(m_desktop->key(keysToBox));
+    }
+
+    // The first keystroke is waited for, so the timed typing below starts in the right box.
+    QVERIFY(m_desktop->type(typed.left(1)));
+    QVERIFY2(StoreFile::waitFor(
+                 home.storePath(), key,
+                 [&](const std::optional<QString>& value) { return value == before + stored(typed.left(1)); },
+                 10000),
+             "the first keystroke was not stored");
+
+    auto typing = m_desktop->startTyping(typed.mid(1), 30);
+    // Killed somewhere in the middle of the typing, while keystrokes are being stored.
+    QVERIFY(StoreFile::waitFor(
+        home.storePath(), key,
+        [&](const std::optional<QString>& value) {
+            return value && value->size() >= before.size() + typed.size() / 2;
+        },
+        20000));
+    program->kill();
+    typing->waitForFinished(30000);
+
+    QCOMPARE(StoreFile::integrity(home.storePath()), QStringLiteral("ok"));
+    const QString afterKill = StoreFile::value(home.storePath(), key).value_or(QStringLiteral("<missing>"));
+    QVERIFY2(afterKill.startsWith(before) && isKeystrokePrefix(afterKill.mid(before.size()), typed),
+             qPrintable(QStringLiteral("stored after the kill: \"%1\"").arg(afterKill)));
+    QVERIFY(afterKill.size() < before.size() + stored(typed).size());
+
+    // The next start loads that state without complaint, and the box shows exactly it: a key
+    // typed at its end lands right after it.
+    program = start(home, &window);
+    QVERIFY2(window, "the main window did not show after the kill");
+    QVERIFY(asideFiles(home.storePath()).isEmpty());
+    QCOMPARE(StoreFile::value(home.storePath(), key), afterKill);
+    QVERIFY(m_desktop->focus(window->id));
+    QVERIFY(m_desktop->key(keysToBox.isEmpty() ? QStringList{QStringLiteral("End")} : keysToBox));
+    QVERIFY(m_desktop->type(QStringLiteral("!")));
+    QVERIFY2(StoreFile::waitFor(
+                 home.storePath(), key,
+                 [&](const std::optional<QString>& value) { return value == afterKill + "!"; }, 10000),
+             qPrintable(StoreFile::value(home.storePath(), key).value_or(QString())));
+    QVERIFY(m_desktop->visibleWindows(program->pid()).size() == 1);
+}
+
+void TestEditorDrills::closedRightAfterTypingLosesNothing()
+{
+    FreshHome home;
+    QVERIFY(StoreFile::write(home.storePath(), QStringLiteral("ShowAgain"), QStringLiteral("1")));
+    std::optional<WindowInfo> window;
+    auto program = start(home, &window);
+    QVERIFY(window);
+    QVERIFY(m_desktop->focus(window->id));
+    QVERIFY(m_desktop->key({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("ctrl+a")}));
+    const QString typed = QStringLiteral("Written\nand closed at once");
+    QVERIFY(m_desktop->type(typed, 5));
+    QVERIFY(m_desktop->closeWindow(window->id));
+
+    // Closing ends the program at once and cleanly, with the last keystroke stored.
+    QVERIFY(program->waitForExit(10000));
+    QCOMPARE(program->exitCode(), 0);
+    QCOMPARE(StoreFile::value(home.storePath(), kFirstStatement4), stored(typed));
+    QCOMPARE(StoreFile::integrity(home.storePath()), QStringLiteral("ok"));
+}
+
+void TestEditorDrills::twoCopiesShareOnePlan()
+{
+    FreshHome home;
+    QVERIFY(StoreFile::write(home.storePath(), QStringLiteral("ShowAgain"), QStringLiteral("1")));
+    std::optional<WindowInfo> windowA;
+    auto programA = start(home, &windowA);
+    QVERIFY(windowA);
+    std::optional<WindowInfo> windowB;
+    auto programB = start(home, &windowB);
+    QVERIFY(windowB);
+    const auto storedAs = [&](const QString& key, const QString& expected) {
+        const bool ok = StoreFile::waitFor(
+            home.storePath(), key, [&](const std::optional<QString>& value) { return value == expected; },
+            10000);
+        if (!ok) {
+            qWarning() << key << "holds" << StoreFile::value(home.storePath(), key).value_or(QString());
+        }
+        return ok;
+    };
+
+    // Each copy has its own focus and its own boxes; what one stores, the other overwrites.
+    QVERIFY(m_desktop->focus(windowA->id));
+    QVERIFY(m_desktop->type(QStringLiteral("Alpha")));
+    QVERIFY(storedAs(kCompanyName, QStringLiteral("Alpha")));
+
+    QVERIFY(m_desktop->focus(windowB->id));
+    QVERIFY(m_desktop->key({QStringLiteral("Tab")}));
+    QVERIFY(m_desktop->type(QStringLiteral("Beta plan")));
+    QVERIFY(storedAs(kMarketingPlan, QStringLiteral("Beta plan")));
+    // B never changed its product-name box, so A's name stands.
+    QCOMPARE(StoreFile::value(home.storePath(), kCompanyName), QStringLiteral("Alpha"));
+
+    QVERIFY(m_desktop->key({QStringLiteral("shift+Tab")}));
+    QVERIFY(m_desktop->type(QStringLiteral("Gamma")));
+    QVERIFY(storedAs(kCompanyName, QStringLiteral("Gamma")));
+
+    QVERIFY(m_desktop->focus(windowA->id));
+    QVERIFY(m_desktop->key({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("ctrl+End")}));
+    QVERIFY(m_desktop->type(QStringLiteral("\nfrom A")));
+    QVERIFY(storedAs(kFirstStatement4, kGuidanceFirst4 + QStringLiteral("\r\nfrom A")));
+
+    // B's box still shows the text it loaded; its edit is the last write and wins.
+    QVERIFY(m_desktop->focus(windowB->id));
+    QVERIFY(m_desktop->key({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("ctrl+End")}));
+    QVERIFY(m_desktop->type(QStringLiteral("\nfrom B")));
+    QVERIFY(storedAs(kFirstStatement4, kGuidanceFirst4 + QStringLiteral("\r\nfrom B")));
+
+    // Neither copy reported anything, and both still run.
+    QCOMPARE(m_desktop->visibleWindows(programA->pid()).size(), 1);
+    QCOMPARE(m_desktop->visibleWindows(programB->pid()).size(), 1);
+    programA->terminate();
+    programB->terminate();
+    QCOMPARE(StoreFile::integrity(home.storePath()), QStringLiteral("ok"));
+    QCOMPARE(StoreFile::value(home.storePath(), kCompanyName), QStringLiteral("Gamma"));
+    QCOMPARE(StoreFile::value(home.storePath(), kMarketingPlan), QStringLiteral("Beta plan"));
+    QVERIFY(asideFiles(home.storePath()).isEmpty());
+}
+
+void TestEditorDrills::damagedStoreIsMovedAsideAndTheUserTold()
+{
+    FreshHome home;
+    QByteArray damaged("SQLite format 3");
+    damaged.append(char(0));
+    for (int i = 0; damaged.size() < 40000; ++i) {
+        damaged.append(char((i * 7919) % 251));
+    }
+    QVERIFY(writeFile(home.storePath(), damaged));
+
+    ProgramProcess program(programPath(), home.environment(m_display->name()));
+    const std::optional<WindowInfo> box =
+        m_desktop->waitForMessageBox(program.pid(), QStringLiteral("Deckwright"));
+    QVERIFY2(box, "the user was not told about the damaged store");
+    m_desktop->keepScreenshot(QStringLiteral("drill-damaged-store"));
+    // The main window waits for the answer.
+    QVERIFY(!m_desktop->waitForMainWindow(program.pid(), 500));
+    QVERIFY(m_desktop->focus(box->id));
+    QVERIFY(m_desktop->key({QStringLiteral("Return")}));
+    const std::optional<WindowInfo> window = m_desktop->waitForMainWindow(program.pid());
+    QVERIFY2(window, "the main window did not show after the message");
+
+    const QStringList aside = asideFiles(home.storePath());
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readFile(QFileInfo(home.storePath()).absolutePath() + QLatin1Char('/') + aside.first()),
+             damaged);
+
+    // The new, empty store takes the user's typing.
+    QVERIFY(m_desktop->focus(window->id));
+    QVERIFY(m_desktop->type(QStringLiteral("Fresh start")));
+    QVERIFY(StoreFile::waitFor(
+        home.storePath(), kCompanyName,
+        [](const std::optional<QString>& value) { return value == QStringLiteral("Fresh start"); }, 10000));
+    QCOMPARE(StoreFile::integrity(home.storePath()), QStringLiteral("ok"));
+}
+
+void TestEditorDrills::readOnlyStoreIsNeverOverwritten()
+{
+    FreshHome home;
+    QVERIFY(StoreFile::write(home.storePath(), QStringLiteral("ShowAgain"), QStringLiteral("1")));
+    QVERIFY(StoreFile::write(home.storePath(), kCompanyName, QStringLiteral("Keep me")));
+    QVERIFY(StoreFile::write(home.storePath(), kFirstStatement4, QStringLiteral("Stored lines")));
+    const QByteArray before = readFile(home.storePath());
+    WriteBlock block(home.storePath());
+    if (!block.active()) {
+        QSKIP("cannot make a file read-only here");
+    }
+
+    ProgramProcess program(programPath(), home.environment(m_display->name()));
+    // Loading writes back what it read, which fails; the user is told once, before the window shows.
+    std::optional<WindowInfo> box =
+        m_desktop->waitForMessageBox(program.pid(), QStringLiteral("Deckwright"), 15000);
+    if (box) {
+        m_desktop->keepScreenshot(QStringLiteral("drill-read-only-store"));
+        QVERIFY(m_desktop->focus(box->id));
+        QVERIFY(m_desktop->key({QStringLiteral("Return")}));
+    }
+    const std::optional<WindowInfo> window = m_desktop->waitForMainWindow(program.pid());
+    QVERIFY2(window, "the main window did not show");
+
+    QVERIFY(m_desktop->focus(window->id));
+    QVERIFY(m_desktop->type(QStringLiteral("Lost")));
+    // A failure told once is not told at every keystroke.
+    QVERIFY(!m_desktop->waitForMessageBox(program.pid(), QString(), 1000));
+    QCOMPARE(readFile(home.storePath()), before);
+    QVERIFY(asideFiles(home.storePath()).isEmpty());
+    QCOMPARE(StoreFile::value(home.storePath(), kCompanyName), QStringLiteral("Keep me"));
+
+    // Writable again: the next keystroke stores the whole box.
+    block.lift();
+    QVERIFY(m_desktop->type(QStringLiteral("!")));
+    QVERIFY2(StoreFile::waitFor(
+                 home.storePath(), kCompanyName,
+                 [](const std::optional<QString>& value) { return value == QStringLiteral("Lost!"); }, 10000),
+             qPrintable(StoreFile::value(home.storePath(), kCompanyName).value_or(QString())));
+    QCOMPARE(StoreFile::value(home.storePath(), kFirstStatement4), QStringLiteral("Stored lines"));
+    QCOMPARE(StoreFile::integrity(home.storePath()), QStringLiteral("ok"));
+}
+
+void TestEditorDrills::unreachableStoreFolderWritesNothing()
+{
+    FreshHome home;
+    // The store's folder cannot be made: a file stands where it belongs.
+    const QString blocker = home.configHome() + QStringLiteral("/Orvessa");
+    QVERIFY(writeFile(blocker, "not a folder"));
+
+    ProgramProcess program(programPath(), home.environment(m_display->name()));
+    const std::optional<WindowInfo> box =
+        m_desktop->waitForMessageBox(program.pid(), QStringLiteral("Deckwright"));
+    QVERIFY2(box, "the user was not told that the plan could not be read");
+    m_desktop->keepScreenshot(QStringLiteral("drill-unreachable-store"));
+    QVERIFY(m_desktop->focus(box->id));
+    QVERIFY(m_desktop->key({QStringLiteral("Return")}));
+    const std::optional<WindowInfo> window = m_desktop->waitForMainWindow(program.pid());
+    QVERIFY2(window, "the main window did not show");
+
+    // The boxes are locked: typing changes nothing anywhere.
+    QVERIFY(m_desktop->focus(window->id));
+    QVERIFY(m_desktop->type(QStringLiteral("typed into a locked box")));
+    QCOMPARE(readFile(blocker), QByteArray("not a folder"));
+    QCOMPARE(QDir(home.configHome()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Orvessa")});
+
+    // Once the way is clear, a click into the box reads the plan again and typing is stored.
+    QVERIFY(QFile::remove(blocker));
+    QVERIFY(m_desktop->click(window->id, kProductNameX, kProductNameY));
+    QVERIFY(m_desktop->type(QStringLiteral("Back")));
+    QVERIFY2(
+        StoreFile::waitFor(
+            home.storePath(), kCompanyName,
+            [](const std::optional<QString>& value) { return value == QStringLiteral("Back"); }, 10000),
+        qPrintable(StoreFile::value(home.storePath(), kCompanyName).value_or(QStringLiteral("<missing>"))));
+    QCOMPARE(m_desktop->visibleWindows(program.pid()).size(), 1);
+}
+
+void TestEditorDrills::unusualTextSurvivesLoadingAndEditing_data()
+{
+    QTest::addColumn<QString>("value");
+
+    QStringList lines;
+    for (int i = 0; i < 10000; ++i) {
+        lines.append(QStringLiteral("Line %1 of a long statement").arg(i));
+    }
+    QTest::newRow("10,000 lines") << lines.join(QStringLiteral("\r\n"));
+    const QString row64 =
+        QStringLiteral("Sixty-four characters of plain text make one row of this text.").leftJustified(64);
+    QTest::newRow("1 MB") << QStringList(16384, row64).join(QStringLiteral("\r\n")).left(1 << 20);
+    QTest::newRow("lines of 10,000 characters")
+        << QStringList(5, QString(10000, QLatin1Char('w'))).join(QStringLiteral("\r\n"));
+    QTest::newRow("tabs") << QStringLiteral("\tindented\r\n\t\ttwice\tand inside\t");
+    QString controls;
+    for (char16_t c = 1; c < 32; ++c) {
+        if (c != u'\r' && c != u'\n') {
+            controls += QChar(c);
+        }
+    }
+    QTest::newRow("control characters") << controls + QChar(0x7f) + QStringLiteral(" end");
+    QTest::newRow("emoji") << QStringLiteral(
+        "Launch \U0001F680 for families \U0001F469\u200D\U0001F469\u200D\U0001F467 "
+        "\u00e9\u0301 flags \U0001F1EB\U0001F1F7");
+    QTest::newRow("right to left") << QStringLiteral(
+        "\u05E9\u05DC\u05D5\u05DD 2025 \u0645\u0631\u062D\u0628\u0627 "
+        "mixed \u202Ereversed\u202C end");
+}
+
+void TestEditorDrills::unusualTextSurvivesLoadingAndEditing()
+{
+    QFETCH(QString, value);
+    const QStringList keys{kCompanyName, kMarketingPlan, kFirstStatement4,
+                           QStringLiteral("SecondStatementMkt_0")};
+
+    FreshHome home;
+    QVERIFY(StoreFile::write(home.storePath(), QStringLiteral("ShowAgain"), QStringLiteral("1")));
+    for (const QString& key : keys) {
+        QVERIFY(StoreFile::write(home.storePath(), key, value));
+    }
+    std::optional<WindowInfo> window;
+    auto program = start(home, &window);
+    QVERIFY2(window, "the main window did not show");
+
+    // Loading writes back what each box shows; that must be exactly what was stored.
+    for (const QString& key : keys) {
+        const QString after = StoreFile::value(home.storePath(), key).value_or(QStringLiteral("<missing>"));
+        QVERIFY2(
+            after == value,
+            qPrintable(QStringLiteral("%1 changed by loading: %2 characters, first difference at %3")
+                           .arg(key)
+                           .arg(after.size())
+                           .arg(std::mismatch(after.begin(), after.end(), value.begin(), value.end()).first -
+                                after.begin())));
+    }
+
+    // A key typed at the end of each box lands after exactly the stored text.
+    QVERIFY(m_desktop->focus(window->id));
+    const QList<QStringList> keysToEnd{{QStringLiteral("End")},
+                                       {QStringLiteral("Tab"), QStringLiteral("End")},
+                                       {QStringLiteral("Tab"), QStringLiteral("ctrl+End")},
+                                       {QStringLiteral("Tab"), QStringLiteral("ctrl+End")}};
+    for (int i = 0; i < keys.size(); ++i) {
+        QVERIFY(m_desktop->key(keysToEnd[i]));
+        QVERIFY(m_desktop->type(QStringLiteral("Z")));
+        QVERIFY2(StoreFile::waitFor(
+                     home.storePath(), keys[i],
+                     [&](const std::optional<QString>& stored) { return stored == value + QLatin1Char('Z'); },
+                     30000),
+                 qPrintable(keys[i]));
+    }
+    QCOMPARE(m_desktop->visibleWindows(program->pid()).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestEditorDrills)
+#include "test_editor_drills.moc"

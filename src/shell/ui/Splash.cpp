@@ -3,6 +3,7 @@
 #include "shell/Main.h"
 #include "shell/MessageSeam.h"
 #include "shell/SettingsStore.h"
+#include "shell/Twips.h"
 #include "shell/ui/WindowPlacement.h"
 
 #include <QApplication>
@@ -25,16 +26,6 @@ constexpr int kCheckHeight = 375;
 constexpr int kCheckGapToBottom = 20;
 constexpr int kLineReach = 10000;
 constexpr int kLineInset = 10;
-
-int pixels(int twips)
-{
-    return int(std::lround(twips / 15.0));
-}
-
-int twips(int pixels)
-{
-    return pixels * 15;
-}
 
 void setBackground(QWidget& widget, const QColor& colour)
 {
@@ -70,7 +61,8 @@ Splash::Splash(SettingsStore& store, const QString& programFolder, HoldClock* cl
     m_check->setObjectName(QStringLiteral("Check1"));
     m_check->setFont(QFont(QStringLiteral("Arial"), 9, QFont::Bold));
     setBackground(*m_check, Qt::white);
-    m_check->setGeometry(pixels(kCheckLeft), 0, pixels(kCheckWidth), pixels(kCheckHeight));
+    m_check->setGeometry(twipsToPixels(kCheckLeft), 0, twipsToPixels(kCheckWidth),
+                         twipsToPixels(kCheckHeight));
     connect(m_check, &QCheckBox::clicked, this, [this] { Check1_Click(); });
 }
 
@@ -122,12 +114,12 @@ void Splash::layOut(const QPixmap& picture)
 {
     // The picture keeps its own size; the band below it carries the check box.
     m_image->setPixmap(picture);
-    const int width = twips(picture.width());
-    const int height = twips(picture.height()) + kBandBelowPicture;
-    m_image->setGeometry(0, 0, pixels(width), pixels(height));
-    setFixedSize(pixels(width), pixels(height));
+    const int width = pixelsToTwips(picture.width());
+    const int height = pixelsToTwips(picture.height()) + kBandBelowPicture;
+    m_image->setGeometry(0, 0, twipsToPixels(width), twipsToPixels(height));
+    setFixedSize(twipsToPixels(width), twipsToPixels(height));
 
-    m_check->move(pixels(kCheckLeft), pixels(height - kCheckHeight - kCheckGapToBottom));
+    m_check->move(twipsToPixels(kCheckLeft), twipsToPixels(height - kCheckHeight - kCheckGapToBottom));
 
     // Each line reaches far past the window, which cuts it at its edge.
     const std::array<QRect, 4> ends{
@@ -137,8 +129,8 @@ void Splash::layOut(const QPixmap& picture)
         QRect(QPoint(0, height - kLineInset), QPoint(kLineReach, height - kLineInset)),
     };
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        const QPoint from(pixels(ends[i].left()), pixels(ends[i].top()));
-        const QPoint to(pixels(ends[i].right()), pixels(ends[i].bottom()));
+        const QPoint from(twipsToPixels(ends[i].left()), twipsToPixels(ends[i].top()));
+        const QPoint to(twipsToPixels(ends[i].right()), twipsToPixels(ends[i].bottom()));
         m_lines[i]->setGeometry(QRect(from, to));
     }
 }

@@ -1,5 +1,7 @@
 #include "editor/ui/Form1.h"
 
+#include "shell/Twips.h"
+
 #include "editor/StatementText.h"
 #include "editor/ui/PictureBox.h"
 #include "editor/ui/TabStrip.h"
@@ -29,21 +31,6 @@
 namespace deckwright {
 namespace {
 
-// Positions are laid out in twips; 15 twips make one pixel at 96 dots per inch.
-constexpr double kTwipsPerPixel = 15.0;
-
-int toPixels(int twips)
-{
-    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
-}
-
-// Edges are rounded rather than sizes, so that neighbours that meet in twips meet in pixels.
-QRect twipsRect(int left, int top, int width, int height)
-{
-    const int x = toPixels(left);
-    const int y = toPixels(top);
-    return QRect(x, y, toPixels(left + width) - x, toPixels(top + height) - y);
-}
 
 QFont arialBold(double points)
 {
@@ -68,7 +55,7 @@ Form1::Form1(SettingsStore& store, QWidget* parent) : QWidget(parent), m_store(s
     setWindowTitle(kProductTitle);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(toPixels(12720), toPixels(11250));
+    setFixedSize(twipsToPixels(12720), twipsToPixels(11250));
     setFont(arialBold(9));
     QPalette colours = palette();
     colours.setColor(QPalette::Window, Qt::white);
@@ -151,7 +138,7 @@ void Form1::createControls()
         tabs->setGeometry(geometry);
         tabs->setCaptions(PlanSections::captions(strip));
         tabs->setTabsPerRow(tabsPerRow);
-        tabs->setTabHeight(toPixels(300));
+        tabs->setTabHeight(twipsToPixels(300));
         return tabs;
     };
     auto makeStatement = [this](const QString& pictureName, const QRect& pictureGeometry,

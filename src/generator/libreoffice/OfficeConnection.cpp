@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <cppuhelper/bootstrap.hxx>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <map>
 #include <mutex>
 
 #include <signal.h>
@@ -55,10 +57,40 @@ css::uno::Reference<css::uno::XComponentContext> localContext(const QString& pro
 css::uno::Reference<css::uno::XComponentContext> connectToOffice(const QString& pipeName,
                                                                  const QString& programFolder)
 {
+    // One connection per pipe serves the whole process. Opening a fresh connection for every
+    // check and every run failed about once in a thousand with "bridge disposed during call"
+    // (measured with bench/office_connect_bench), and keeping one also saves the handshake.
+    // Like the local environment, kept until the process ends: releasing a remote reference
+    // during static destruction, after the environment is gone, crashes.
+    static auto* connections = new std::map<QString, css::uno::Reference<css::uno::XComponentContext>>();
+    auto& connection = (*connections)[pipeName];
+    if (connection.is()) {
+        try {
+            connection->getServiceManager();
+            return connection;
+        } catch (const css::uno::RuntimeException&) {
+            // The office ended or closed the connection: reach it, or its successor, afresh.
+            connection.clear();
+        }
+    }
+
     const auto resolver = css::bridge::UnoUrlResolver::create(localContext(programFolder));
     const QString url = QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipeName);
-    return css::uno::Reference<css::uno::XComponentContext>(resolver->resolve(toOUString(url)),
-                                                            css::uno::UNO_QUERY_THROW);
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            css::uno::Reference<css::uno::XComponentContext> context(resolver->resolve(toOUString(url)),
+                                                                     css::uno::UNO_QUERY_THROW);
+            // The first call proves the new connection before anyone relies on it.
+            context->getServiceManager();
+            connection = context;
+            return connection;
+        } catch (const css::lang::DisposedException&) {
+            if (attempt == kAttempts) {
+                throw;
+            }
+        }
+    }
 }
 
 } // namespace deckwright::libreoffice

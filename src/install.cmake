@@ -1,0 +1,31 @@
+# `cmake --install` lays out a program folder <prefix>/lib/deckwright holding the program and
+# its side files, a command <prefix>/bin/deckwright that is a link to the program (the
+# program finds its side files beside its real path), a desktop entry and the icon.
+set(DECKWRIGHT_INSTALL_PROGRAM_DIR lib/deckwright)
+
+# Installing would strip the build's search path for the office libraries; keep it.
+set_target_properties(deckwright PROPERTIES INSTALL_RPATH ${LIBREOFFICE_PROGRAM_DIR})
+install(TARGETS deckwright RUNTIME DESTINATION ${DECKWRIGHT_INSTALL_PROGRAM_DIR})
+# Side files are picked by name from the build's program folder, which also holds the
+# tools and test helpers that do not belong in an installation. Each is optional.
+install(FILES
+        ${DECKWRIGHT_PROGRAM_DIR}/HAND-M.CUR
+        ${DECKWRIGHT_PROGRAM_DIR}/marketing_plan.pptx
+        ${DECKWRIGHT_PROGRAM_DIR}/marketing_plan.ppt
+    DESTINATION ${DECKWRIGHT_INSTALL_PROGRAM_DIR}
+    OPTIONAL)
+
+install(CODE [[
+    set(bin_dir "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin")
+    file(MAKE_DIRECTORY "${bin_dir}")
+    file(REMOVE "${bin_dir}/deckwright")
+    file(CREATE_LINK ../lib/deckwright/deckwright "${bin_dir}/deckwright" SYMBOLIC)
+    message(STATUS "Installing: ${bin_dir}/deckwright -> ../lib/deckwright/deckwright")
+]])
+
+install(FILES ${PROJECT_SOURCE_DIR}/resources/deckwright.desktop DESTINATION share/applications)
+foreach(size IN LISTS DECKWRIGHT_ICON_SIZES)
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/deckwright-${size}.png
+        DESTINATION share/icons/hicolor/${size}x${size}/apps
+        RENAME deckwright.png)
+endforeach()

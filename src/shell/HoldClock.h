@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+
+namespace deckwright {
+
+// The clock of a timed wait: tells the time and naps between looks at it. Tests put a clock
+// in its place that only pretends to pass time.
+class HoldClock
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    virtual ~HoldClock() = default;
+    virtual Clock::time_point now() = 0;
+    virtual void nap(Clock::duration length) = 0;
+};
+
+// The real clock: steady, so a wait never jumps at midnight or when the system time is set.
+class SteadyHoldClock : public HoldClock
+{
+public:
+    Clock::time_point now() override;
+    void nap(Clock::duration length) override;
+};
+
+// A clock for tests: time moves only when the wait naps, by exactly the nap's length.
+class FakeHoldClock : public HoldClock
+{
+public:
+    Clock::time_point now() override { return m_now; }
+    void nap(Clock::duration length) override { m_now += length; }
+    Clock::duration elapsedSinceStart() const { return m_now - Clock::time_point(); }
+
+private:
+    Clock::time_point m_now{};
+};
+
+} // namespace deckwright

@@ -1,0 +1,74 @@
+#include "shell/ui/WindowPlacement.h"
+
+#include "shell/Main.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+namespace deckwright::Main {
+namespace {
+
+QMargins frameMargins(const QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+// Watches a window until its frame is known, centres it once more and then leaves.
+class RecentreWhenFramed : public QObject
+{
+public:
+    explicit RecentreWhenFramed(QWidget& window) : QObject(&window), m_window(window)
+    {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool placementEvent =
+            event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show;
+        if (watched == &m_window && placementEvent && !frameMargins(m_window).isNull()) {
+            m_window.removeEventFilter(this);
+            CenterOnScreen(m_window);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+};
+
+} // namespace
+
+void CenterOnScreen(QWidget& window)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    // Showing a window that was never resized gives it its preferred size; do the same now
+    // so that a hidden window is centred with the size it will show with.
+    if (!window.isVisible() && !window.testAttribute(Qt::WA_Resized)) {
+        window.ensurePolished();
+        window.adjustSize();
+    }
+    const QMargins frame = frameMargins(window);
+    const QSizeF outer(window.width() + frame.left() + frame.right(),
+                       window.height() + frame.top() + frame.bottom());
+    // move() places the outer frame's top left corner for a top-level window.
+    window.move(CentredPosition(screen->geometry(), outer));
+}
+
+void CenterOnScreenOnceFramed(QWidget& window)
+{
+    CenterOnScreen(window);
+    if (frameMargins(window).isNull()) {
+        new RecentreWhenFramed(window);
+    }
+}
+
+} // namespace deckwright::Main

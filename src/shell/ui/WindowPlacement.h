@@ -1,0 +1,20 @@
+#pragma once
+
+class QWidget;
+
+namespace deckwright::Main {
+
+// Moves window to the middle of the primary screen, counting its outer frame. A window that
+// has not been shown yet is sized as showing it would size it first.
+//
+// Under X11 the window manager adds the frame only once the window is mapped, so before the
+// first show the outer size is the bare window size and the frame's title bar is missing
+// from the sum. CenterOnScreenOnceFramed corrects that.
+void CenterOnScreen(QWidget& window);
+
+// Centres window now and once more as soon as the window system reports its frame (under
+// X11 that is just after the first show, before the user can touch the window). Without a
+// window manager no frame ever comes and the first placement stays.
+void CenterOnScreenOnceFramed(QWidget& window);
+
+} // namespace deckwright::Main

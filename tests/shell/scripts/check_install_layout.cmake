@@ -1,0 +1,25 @@
+# Run as a test: installs the build into a scratch prefix and checks the layout a user gets.
+#   cmake -DBUILD_DIR=<build> -DPREFIX=<scratch> -P check_install_layout.cmake
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
+    RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+foreach(expected lib/deckwright/deckwright lib/deckwright/HAND-M.CUR
+        share/applications/deckwright.desktop share/icons/hicolor/48x48/apps/deckwright.png)
+    if(NOT EXISTS "${PREFIX}/${expected}")
+        message(FATAL_ERROR "missing after install: ${expected}")
+    endif()
+endforeach()
+file(READ_SYMLINK "${PREFIX}/bin/deckwright" target)
+if(NOT target STREQUAL "../lib/deckwright/deckwright")
+    message(FATAL_ERROR "bin/deckwright points to '${target}'")
+endif()
+file(GLOB installed RELATIVE "${PREFIX}/lib/deckwright" "${PREFIX}/lib/deckwright/*")
+foreach(name IN LISTS installed)
+    if(NOT name MATCHES "^(deckwright|HAND-M\\.CUR|marketing_plan\\.pptx?)$")
+        message(FATAL_ERROR "not a side file, but installed into the program folder: ${name}")
+    endif()
+endforeach()
+file(REMOVE_RECURSE "${PREFIX}")

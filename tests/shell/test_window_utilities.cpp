@@ -1,0 +1,141 @@
+#include "shell/Main.h"
+#include "shell/RecordingUrlLauncher.h"
+#include "shell/ui/WindowPlacement.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+using namespace deckwright;
+
+class TestWindowUtilities : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void centredPosition_data();
+    void centredPosition();
+    void centerOnScreenCountsTheWholeWindow_data();
+    void centerOnScreenCountsTheWholeWindow();
+    void pathExists_data();
+    void pathExists();
+    void webVisitOnAboutOneStartInAHundredAndOnlyOnDrawSeven();
+};
+
+void TestWindowUtilities::centredPosition_data()
+{
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QSizeF>("outer");
+    QTest::addColumn<QPoint>("expected");
+    QTest::newRow("window of the screen's size")
+        << QRect(0, 0, 1280, 1024) << QSizeF(1280, 1024) << QPoint(0, 0);
+    QTest::newRow("main window on a common screen")
+        << QRect(0, 0, 1280, 1024) << QSizeF(850, 780) << QPoint(215, 122);
+    QTest::newRow("half pixels round to the nearest")
+        << QRect(0, 0, 1281, 1024) << QSizeF(848, 751) << QPoint(217, 137);
+    QTest::newRow("fractional outer size") << QRect(0, 0, 800, 600) << QSizeF(99.4, 99.6) << QPoint(350, 250);
+    QTest::newRow("larger than the screen overlaps both edges")
+        << QRect(0, 0, 800, 600) << QSizeF(900, 700) << QPoint(-50, -50);
+    QTest::newRow("primary screen right of another")
+        << QRect(1920, 0, 1280, 1024) << QSizeF(880, 824) << QPoint(2120, 100);
+}
+
+void TestWindowUtilities::centredPosition()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QSizeF, outer);
+    QFETCH(QPoint, expected);
+    QCOMPARE(Main::CentredPosition(screen, outer), expected);
+}
+
+void TestWindowUtilities::centerOnScreenCountsTheWholeWindow_data()
+{
+    QTest::addColumn<int>("extraWidth");
+    QTest::addColumn<int>("extraHeight");
+    QTest::newRow("exactly the screen") << 0 << 0;
+    QTest::newRow("larger than the screen") << 120 << 60;
+    QTest::newRow("smaller than the screen") << -200 << -100;
+}
+
+void TestWindowUtilities::centerOnScreenCountsTheWholeWindow()
+{
+    QFETCH(int, extraWidth);
+    QFETCH(int, extraHeight);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QWidget window;
+    window.resize(screen.width() + extraWidth, screen.height() + extraHeight);
+    Main::CenterOnScreen(window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Re-centring once shown accounts for a frame the window system may have added.
+    Main::CenterOnScreen(window);
+
+    const QRect outer = window.frameGeometry();
+    QCOMPARE(outer.left() - screen.left(), screen.right() - outer.right());
+    QCOMPARE(outer.top() - screen.top(), screen.bottom() - outer.bottom());
+    if (extraWidth == 0 && extraHeight == 0 && outer.size() == screen.size()) {
+        QCOMPARE(outer.topLeft(), screen.topLeft());
+    }
+}
+
+void TestWindowUtilities::pathExists_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<bool>("expected");
+    // "@" stands for the test's own folder, "@@" for the empty path.
+    QTest::newRow("empty path") << QStringLiteral("@@") << false;
+    QTest::newRow("ordinary file") << QStringLiteral("/HAND-M.CUR") << true;
+    QTest::newRow("folder") << QStringLiteral("/Splash") << true;
+    QTest::newRow("missing file") << QStringLiteral("/nothing.png") << false;
+    QTest::newRow("file in a missing folder") << QStringLiteral("/missing/HAND-M.CUR") << false;
+    QTest::newRow("file used as a folder") << QStringLiteral("/HAND-M.CUR/") << false;
+    QTest::newRow("NUL inside the name")
+        << QStringLiteral("/HAND-M.CUR") + QChar(u'\0') + QStringLiteral("x") << false;
+    QTest::newRow("link to nothing") << QStringLiteral("/dangling") << false;
+    QTest::newRow("link to a file") << QStringLiteral("/link") << true;
+}
+
+void TestWindowUtilities::pathExists()
+{
+    QFETCH(QString, relativePath);
+    QFETCH(bool, expected);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile file(folder.path() + QStringLiteral("/HAND-M.CUR"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("Splash")));
+    QVERIFY(
+        QFile::link(folder.path() + QStringLiteral("/gone"), folder.path() + QStringLiteral("/dangling")));
+    QVERIFY(QFile::link(file.fileName(), folder.path() + QStringLiteral("/link")));
+
+    const QString path = relativePath == QStringLiteral("@@") ? QString() : folder.path() + relativePath;
+    QCOMPARE(Main::PathExists(path), expected);
+}
+
+void TestWindowUtilities::webVisitOnAboutOneStartInAHundredAndOnlyOnDrawSeven()
+{
+    int visits = 0;
+    QList<int> drawsSeen(101, 0);
+    for (std::uint32_t seed = 0; seed < 10000; ++seed) {
+        RecordingUrlLauncher launcher;
+        Main::OccasionalWebVisit(launcher, seed);
+        const int draw = Main::DrawWebVisitNumber(seed);
+        QVERIFY2(draw >= 1 && draw <= 100, qPrintable(QString::number(draw)));
+        ++drawsSeen[draw];
+        QCOMPARE(launcher.opened().size(), draw == 7 ? 1 : 0);
+        if (!launcher.opened().isEmpty()) {
+            QCOMPARE(launcher.opened().first(), Main::kMakerWebPage);
+            ++visits;
+        }
+    }
+    // About 100 in 10,000; the bounds are more than four standard deviations wide.
+    QVERIFY2(visits >= 60 && visits <= 140, qPrintable(QString::number(visits)));
+    QVERIFY(drawsSeen[1] > 0 && drawsSeen[100] > 0);
+}
+
+QTEST_MAIN(TestWindowUtilities)
+#include "test_window_utilities.moc"

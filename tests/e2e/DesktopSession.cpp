@@ -302,8 +302,10 @@ bool Desktop::click(const QString& window, int x, int y) const
 {
     bool ok = false;
     run(QStringLiteral("xdotool"),
-        {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), window,
-         QString::number(x), QString::number(y), QStringLiteral("click"), QStringLiteral("1")},
+        // No --sync: it waits for the pointer to move and so hangs when it is there already. The
+        // server handles the move before the click either way.
+        {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
+         QString::number(y), QStringLiteral("click"), QStringLiteral("1")},
         &ok);
     return ok;
 }

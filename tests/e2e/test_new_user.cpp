@@ -1,0 +1,376 @@
+// The installed program as a new user meets it: a fresh home folder, typing into every kind of
+// box, a restart, the Generate command with the office it starts, the warning on a second click,
+// and closing. Runs on a display of its own; pictures of each stage can be kept (see
+// Desktop::keepScreenshot).
+
+#include "e2e/DesktopSession.h"
+#include "editor/PlanSections.h"
+#include "generator/libreoffice/OfficeConnection.h"
+#include "generator/libreoffice/TestOffice.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <csignal>
+#include <unistd.h>
+
+using namespace deckwright;
+using namespace deckwright::e2e;
+using deckwright::test::TestOffice;
+
+namespace {
+
+const QString kOfficeProgramFolder = QStringLiteral("/usr/lib/libreoffice/program");
+
+// The product and plan as the user types them; Returns separate the lines of a statement.
+const QString kProductName = QStringLiteral("Lumen Hub");
+const QString kPlanTitle = QStringLiteral("Go-to-market plan 2026");
+const QString kMarketSummary = QStringLiteral("Smart home hubs grew 18% last year\n- Three platforms lead\n"
+                                              "- Prices fell 12%\nBuyers want local control");
+const QString kPricing = QStringLiteral("Pricing\n- Launch at 129 EUR\n  - Bundle with two sensors\n"
+                                        "- Compare to similar products");
+
+QString stored(const QString& typed)
+{
+    return QString(typed).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
+// Where the window's controls are, in its own coordinates (twips / 15). The two strips lay out
+// their tabs in two rows of equal tabs; the row holding the current tab is drawn next to the page.
+struct StripLayout
+{
+    int top;
+    int tabsPerRow;
+};
+constexpr StripLayout kUpperStrip{159, 4};
+constexpr StripLayout kLowerStrip{456, 5};
+constexpr int kStripLeft = 8;
+constexpr int kStripWidth = 832;
+constexpr int kTabHeight = 20;
+constexpr QPoint kGenerateButton{424, 20};
+
+QPoint tabPoint(const StripLayout& strip, int index, int current)
+{
+    const double width = double(kStripWidth) / strip.tabsPerRow;
+    const int column = index % strip.tabsPerRow;
+    const bool nextToPage = index / strip.tabsPerRow == current / strip.tabsPerRow;
+    return QPoint(kStripLeft + int(width * column + width / 2),
+                  strip.top + (nextToPage ? kTabHeight : 0) + kTabHeight / 2);
+}
+
+// A shape's paragraphs as placement should leave them, and as the office holds them.
+QStringList expectedParagraphs(const QString& statement)
+{
+    QStringList described;
+    for (const QString& line : statement.split(QStringLiteral("\r\n"))) {
+        const qsizetype first = line.indexOf(QRegularExpression(QStringLiteral("[^ ]")));
+        const bool subPoint = first >= 0 && line.at(first) == QLatin1Char('-');
+        described << (subPoint ? QStringLiteral("plain 22 \t") + line : QStringLiteral("bullet 24 ") + line);
+    }
+    return described << QString();
+}
+
+QStringList actualParagraphs(const QList<test::OfficeParagraph>& paragraphs)
+{
+    QStringList described;
+    for (int i = 0; i < paragraphs.size(); ++i) {
+        const test::OfficeParagraph& paragraph = paragraphs[i];
+        if (i + 1 == paragraphs.size() && paragraph.text.isEmpty()) {
+            described << QString();
+            continue;
+        }
+        float size = paragraph.portions.isEmpty() ? 0 : paragraph.portions.first().height;
+        for (const auto& portion : paragraph.portions) {
+            if (!portion.text.isEmpty() && portion.height != size) {
+                size = -1;
+            }
+        }
+        described << QStringLiteral("%1 %2 %3")
+                         .arg(paragraph.bulleted() ? QStringLiteral("bullet") : QStringLiteral("plain"))
+                         .arg(size)
+                         .arg(paragraph.text);
+    }
+    return described;
+}
+
+QStringList texts(const QList<test::OfficeParagraph>& paragraphs)
+{
+    QStringList result;
+    for (const auto& paragraph : paragraphs) {
+        result << paragraph.text;
+    }
+    return result;
+}
+
+// Whether an office listens on the pipe, without touching it further.
+bool officeListensOn(const QString& pipe)
+{
+    try {
+        libreoffice::connectToOffice(pipe, kOfficeProgramFolder);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Ends, when the test ends however it ends, every process that runs with the test's home
+// folder: the offices the program started for it. Nothing else has that home.
+class HomeSweeper
+{
+public:
+    explicit HomeSweeper(QString home) : m_needle(QStringLiteral("HOME=") + home + QLatin1Char('\0')) {}
+    ~HomeSweeper()
+    {
+        for (const qint64 pid : processesMentioning(m_needle, true)) {
+            endProcess(pid);
+        }
+    }
+    QList<qint64> processes() const { return processesMentioning(m_needle, true); }
+
+private:
+    QString m_needle;
+};
+
+} // namespace
+
+class TestNewUser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesAPlanRestartsAndGeneratesIt();
+
+private:
+    bool clickTab(const WindowInfo& window, const StripLayout& strip, int index, int& current);
+    bool answerMessageBox(qint64 pid, const QStringList& keys, const QString& shot);
+};
+
+bool TestNewUser::clickTab(const WindowInfo& window, const StripLayout& strip, int index, int& current)
+{
+    const QPoint at = tabPoint(strip, index, current);
+    current = index;
+    return Desktop(qEnvironmentVariable("DISPLAY")).click(window.id, at.x(), at.y());
+}
+
+void TestNewUser::writesAPlanRestartsAndGeneratesIt()
+{
+    const QString missing = missingDesktopTool();
+    if (!missing.isEmpty()) {
+        QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
+    }
+    const QString pipe = QStringLiteral("deckwright_%1").arg(::getuid());
+    // The program reaches its office on a pipe named after the user; an office already there
+    // may be a person's own, which this test must not drive or end.
+    if (officeListensOn(pipe)) {
+        QSKIP("an office already listens on the program's pipe");
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // Installed as a user would install it.
+    QTemporaryDir work;
+    const QString prefix = work.filePath(QStringLiteral("prefix"));
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(DECKWRIGHT_CMAKE_COMMAND),
+                  {QStringLiteral("--install"), QStringLiteral(DECKWRIGHT_BUILD_DIR),
+                   QStringLiteral("--prefix"), prefix});
+    QVERIFY(install.waitForFinished(120000));
+    QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+    const QString program = prefix + QStringLiteral("/bin/deckwright");
+
+    PrivateDisplay display(1600, 1200);
+    QVERIFY(!display.name().isEmpty());
+    qputenv("DISPLAY", display.name().toLatin1());
+    Desktop desktop(display.name());
+
+    // A new user: a home folder of its own and nothing else set; the temporary folder is the
+    // system's, kept private through TMPDIR.
+    const QString home = work.filePath(QStringLiteral("home"));
+    const QString runtime = work.filePath(QStringLiteral("runtime"));
+    const QString temp = work.filePath(QStringLiteral("tmp"));
+    for (const QString& folder : {home, runtime, temp}) {
+        QVERIFY(QDir().mkpath(folder));
+    }
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TEMP", "XAUTHORITY",
+                             "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SESSION_MANAGER"}) {
+        environment.remove(QLatin1String(name));
+    }
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("TMPDIR"), temp);
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    const QString store = home + QStringLiteral("/.config/Orvessa/settings.sqlite");
+    const QString workingCopy =
+        temp + QStringLiteral("/deckwright-%1/marketing_plan_temp.pptx").arg(::geteuid());
+    HomeSweeper sweeper(home);
+    const auto storedAs = [&](const QString& key, const QString& value) {
+        return StoreFile::waitFor(
+            store, key, [&](const std::optional<QString>& v) { return v == value; }, 10000);
+    };
+    const QString marketSummaryKey = PlanSections::key(PlanStrip::First, 0);
+    const QString pricingKey = PlanSections::key(PlanStrip::Second, 2);
+
+    // First start: empty boxes, the two start tabs' guidance already stored, no message.
+    auto running = std::make_unique<ProgramProcess>(program, environment);
+    std::optional<WindowInfo> window = desktop.waitForMainWindow(running->pid(), 60000);
+    QVERIFY2(window, qPrintable(running->output()));
+    desktop.keepScreenshot(QStringLiteral("1-first-start"));
+    QCOMPARE(desktop.visibleWindows(running->pid()).size(), 1);
+    QCOMPARE(StoreFile::value(store, QStringLiteral("FirstStatementMkt_4")),
+             PlanSections::guidanceText(PlanStrip::First, 4));
+    QCOMPARE(StoreFile::value(store, QStringLiteral("SecondStatementMkt_0")),
+             PlanSections::guidanceText(PlanStrip::Second, 0));
+    QVERIFY(!StoreFile::value(store, QStringLiteral("Company Name")));
+
+    // Typing: product name, plan title, and statements on tabs of both strips.
+    QVERIFY(desktop.focus(window->id));
+    QVERIFY(desktop.type(kProductName));
+    QVERIFY(desktop.key({QStringLiteral("Tab")}));
+    QVERIFY(desktop.type(kPlanTitle));
+    int upper = 4;
+    int lower = 0;
+    QVERIFY(clickTab(*window, kUpperStrip, 2, upper)); // only looked at: its guidance is stored
+    QVERIFY(clickTab(*window, kUpperStrip, 0, upper));
+    QVERIFY(desktop.key({QStringLiteral("ctrl+a")}));
+    QVERIFY(desktop.type(kMarketSummary, 5));
+    QVERIFY(clickTab(*window, kLowerStrip, 2, lower));
+    QVERIFY(desktop.key({QStringLiteral("ctrl+a")}));
+    QVERIFY(desktop.type(kPricing, 5));
+    QVERIFY(storedAs(QStringLiteral("Company Name"), kProductName));
+    QVERIFY(storedAs(QStringLiteral("Marketing Plan"), kPlanTitle));
+    QVERIFY(storedAs(marketSummaryKey, stored(kMarketSummary)));
+    QVERIFY(storedAs(pricingKey, stored(kPricing)));
+    QCOMPARE(StoreFile::value(store, PlanSections::key(PlanStrip::First, 2)),
+             PlanSections::guidanceText(PlanStrip::First, 2));
+    desktop.keepScreenshot(QStringLiteral("2-plan-written"));
+
+    // Closed with the window's close box, the program ends at once and saves nothing more.
+    QVERIFY(desktop.closeWindow(window->id));
+    QVERIFY(running->waitForExit(10000));
+    QCOMPARE(running->exitCode(), 0);
+
+    // Started again, everything is back.
+    running = std::make_unique<ProgramProcess>(program, environment);
+    window = desktop.waitForMainWindow(running->pid(), 60000);
+    QVERIFY2(window, qPrintable(running->output()));
+    upper = 4;
+    lower = 0;
+    QVERIFY(clickTab(*window, kUpperStrip, 0, upper));
+    QVERIFY(clickTab(*window, kLowerStrip, 2, lower));
+    desktop.keepScreenshot(QStringLiteral("3-restarted"));
+    QCOMPARE(StoreFile::value(store, marketSummaryKey), stored(kMarketSummary));
+    QCOMPARE(StoreFile::value(store, pricingKey), stored(kPricing));
+    // The product-name box holds exactly what was stored: a key typed at its end lands after it.
+    QVERIFY(desktop.focus(window->id));
+    QVERIFY(desktop.click(window->id, 200, 69));
+    QVERIFY(desktop.key({QStringLiteral("End")}));
+    QVERIFY(desktop.type(QStringLiteral("!")));
+    QVERIFY(storedAs(QStringLiteral("Company Name"), kProductName + QLatin1Char('!')));
+    QVERIFY(desktop.key({QStringLiteral("BackSpace")}));
+    QVERIFY(storedAs(QStringLiteral("Company Name"), kProductName));
+
+    // Generate: no office runs, so no warning; the program starts one and fills the copy.
+    QVERIFY2(!officeListensOn(pipe), "an office appeared on the program's pipe meanwhile");
+    QVERIFY(desktop.click(window->id, kGenerateButton.x(), kGenerateButton.y()));
+    QVERIFY2(waitUntil([&] { return officeListensOn(pipe); }, 60000, 200), "no office started");
+    QVERIFY2(!sweeper.processes().isEmpty(), "the office on the pipe is not the one the program started");
+    TestOffice office;
+    QVERIFY(office.attach(pipe));
+    const auto finished = [&](int windowIndex) {
+        try {
+            // Placing Pricing shows slide 12; only the run's last step goes back to slide 1.
+            return office.windowCount(workingCopy) > windowIndex &&
+                   actualParagraphs(office.paragraphs(workingCopy, 12, QStringLiteral("Rectangle 3"),
+                                                      windowIndex)) == expectedParagraphs(stored(kPricing)) &&
+                   office.currentSlide(workingCopy, windowIndex) == 1;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    // Half-way: the run shows each section's slide while it fills it, Pricing on slide 12.
+    const bool seenPricing = waitUntil(
+        [&] {
+            try {
+                return office.windowCount(workingCopy) == 1 && office.currentSlide(workingCopy) == 12;
+            } catch (const std::exception&) {
+                return false;
+            }
+        },
+        60000, 100);
+    if (seenPricing) {
+        desktop.keepScreenshot(QStringLiteral("4-generating"));
+    }
+    QVERIFY2(waitUntil([&] { return finished(0); }, 120000, 250), "the run did not finish");
+    QVERIFY(!desktop.waitForMessageBox(running->pid(), QString(), 500));
+    desktop.keepScreenshot(QStringLiteral("5-generated"));
+
+    QCOMPARE(texts(office.paragraphs(workingCopy, 1, QStringLiteral("Plan Title"))), QStringList{kPlanTitle});
+    QCOMPARE(texts(office.paragraphs(workingCopy, 1, QStringLiteral("Product Line"))),
+             (QStringList{kProductName, QStringLiteral("Marketing Plan")}));
+    QCOMPARE(actualParagraphs(office.paragraphs(workingCopy, 2, QStringLiteral("Rectangle 98"))),
+             expectedParagraphs(stored(kMarketSummary)));
+    QCOMPARE(actualParagraphs(office.paragraphs(workingCopy, 4, QStringLiteral("Rectangle 18"))),
+             expectedParagraphs(PlanSections::guidanceText(PlanStrip::First, 2)));
+    QCOMPARE(actualParagraphs(office.paragraphs(workingCopy, 6, QStringLiteral("Rectangle 3"))),
+             expectedParagraphs(PlanSections::guidanceText(PlanStrip::First, 4)));
+    QCOMPARE(actualParagraphs(office.paragraphs(workingCopy, 10, QStringLiteral("Rectangle 3"))),
+             expectedParagraphs(PlanSections::guidanceText(PlanStrip::Second, 0)));
+    QCOMPARE(actualParagraphs(office.paragraphs(workingCopy, 12, QStringLiteral("Rectangle 3"))),
+             expectedParagraphs(stored(kPricing)));
+    QVERIFY(office.isModified(workingCopy));
+    QVERIFY(!office.hasSelection(workingCopy));
+
+    // A second click finds the office open and asks; No stops with a message, Yes runs again
+    // into a second window.
+    bool raised = false;
+    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), window->id}, &raised);
+    QVERIFY(raised);
+    QVERIFY(desktop.click(window->id, kGenerateButton.x(), kGenerateButton.y()));
+    QVERIFY(
+        answerMessageBox(running->pid(), {QStringLiteral("alt+n")}, QStringLiteral("6-office-open-warning")));
+    QVERIFY(answerMessageBox(running->pid(), {QStringLiteral("Return")}, QStringLiteral("7-declined")));
+    QCOMPARE(office.windowCount(workingCopy), 1);
+    QVERIFY(desktop.click(window->id, kGenerateButton.x(), kGenerateButton.y()));
+    QVERIFY(answerMessageBox(running->pid(), {QStringLiteral("Return")}, QString()));
+    QVERIFY2(waitUntil([&] { return finished(1); }, 120000, 250), "the second run did not finish");
+    // The office redraws its status bar a moment after the last step.
+    QThread::msleep(1000);
+    desktop.keepScreenshot(QStringLiteral("8-generated-again"));
+    QCOMPARE(office.windowCount(workingCopy), 2);
+
+    // Closing the program leaves the office and both presentations open for the user.
+    QVERIFY(desktop.closeWindow(window->id));
+    QVERIFY(running->waitForExit(10000));
+    QCOMPARE(running->exitCode(), 0);
+    QCOMPARE(office.windowCount(workingCopy), 2);
+    office.stop();
+}
+
+bool TestNewUser::answerMessageBox(qint64 pid, const QStringList& keys, const QString& shot)
+{
+    Desktop desktop(qEnvironmentVariable("DISPLAY"));
+    const std::optional<WindowInfo> box = desktop.waitForMessageBox(pid, QStringLiteral("Deckwright"), 30000);
+    if (!box) {
+        return false;
+    }
+    if (!shot.isEmpty()) {
+        desktop.keepScreenshot(shot);
+    }
+    if (!desktop.focus(box->id) || !desktop.key(keys)) {
+        return false;
+    }
+    return waitUntil(
+        [&] {
+            const QList<WindowInfo> windows = desktop.visibleWindows(pid);
+            return std::none_of(windows.begin(), windows.end(),
+                                [&](const WindowInfo& window) { return window.id == box->id; });
+        },
+        10000);
+}
+
+QTEST_GUILESS_MAIN(TestNewUser)
+#include "test_new_user.moc"

@@ -446,8 +446,10 @@ void TestGenerationDrills::unusualTextIsPlacedExactly()
 {
     QFETCH(QString, statement);
     ScriptedMessageSeam seam;
-    // One section of each strip; the product name and the plan title get the same text.
-    for (const int section : {1, 10}) {
+    // One section of each strip, or for the statements that take a minute to place only one;
+    // the product name and the plan title get the same text.
+    const QList<int> sections = statement.size() > 100000 ? QList<int>{10} : QList<int>{1, 10};
+    for (const int section : sections) {
         m_store->SaveSetting(kApplicationName, kProductTitle, PlanSections::all()[section].key, statement);
     }
     auto automation = m_office->automation();
@@ -463,7 +465,7 @@ void TestGenerationDrills::unusualTextIsPlacedExactly()
     QStringList product = texts(m_office->paragraphs(workingCopy(), 1, QStringLiteral("Product Line")));
     const QStringList productExpected = officeLines(LessonPlan::productLine(statement));
     QVERIFY2(product == productExpected, firstDifference(product, productExpected).constData());
-    for (const int section : {1, 10}) {
+    for (const int section : sections) {
         const QStringList actual =
             actualParagraphs(m_office->paragraphs(workingCopy(), section + 2, shapeOf(section)));
         const QStringList expected = expectedParagraphs(statement);

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -47,6 +48,8 @@ PrivateDisplay::PrivateDisplay(int width, int height)
     // -displayfd 1: the server picks a free display number and writes it to its standard output.
     // -noreset: by default the server resets whenever its last client leaves, and a program
     // started during that reset cannot connect; between two runs of the program that happens.
+    // Should the test die without cleaning up (a crash, a timeout), its server goes with it.
+    m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_server.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                     QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
@@ -122,6 +125,7 @@ ProgramProcess::ProgramProcess(const QString& program, const QProcessEnvironment
 {
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start(program, {});
     m_process.waitForStarted(kToolTimeoutMs);
 }

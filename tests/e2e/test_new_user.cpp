@@ -9,6 +9,7 @@
 #include "generator/libreoffice/TestOffice.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -184,6 +185,13 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
     QVERIFY(!display.name().isEmpty());
     qputenv("DISPLAY", display.name().toLatin1());
     Desktop desktop(display.name());
+    // Each stage is timed: a failure on a slower machine then shows where the time went.
+    QElapsedTimer clock;
+    clock.start();
+    const auto stage = [&](const QString& name) {
+        qInfo("%6.1f s: %s", double(clock.elapsed()) / 1000, qPrintable(name));
+        desktop.keepScreenshot(name);
+    };
 
     // A new user: a home folder of its own and nothing else set; the temporary folder is the
     // system's, kept private through TMPDIR.
@@ -218,7 +226,7 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
     auto running = std::make_unique<ProgramProcess>(program, environment);
     std::optional<WindowInfo> window = desktop.waitForMainWindow(running->pid(), 60000);
     QVERIFY2(window, qPrintable(running->output()));
-    desktop.keepScreenshot(QStringLiteral("1-first-start"));
+    stage(QStringLiteral("1-first-start"));
     QCOMPARE(desktop.visibleWindows(running->pid()).size(), 1);
     QCOMPARE(StoreFile::value(store, QStringLiteral("FirstStatementMkt_4")),
              PlanSections::guidanceText(PlanStrip::First, 4));
@@ -246,7 +254,7 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
     QVERIFY(storedAs(pricingKey, stored(kPricing)));
     QCOMPARE(StoreFile::value(store, PlanSections::key(PlanStrip::First, 2)),
              PlanSections::guidanceText(PlanStrip::First, 2));
-    desktop.keepScreenshot(QStringLiteral("2-plan-written"));
+    stage(QStringLiteral("2-plan-written"));
 
     // Closed with the window's close box, the program ends at once and saves nothing more.
     QVERIFY(desktop.closeWindow(window->id));
@@ -261,7 +269,7 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
     lower = 0;
     QVERIFY(clickTab(*window, kUpperStrip, 0, upper));
     QVERIFY(clickTab(*window, kLowerStrip, 2, lower));
-    desktop.keepScreenshot(QStringLiteral("3-restarted"));
+    stage(QStringLiteral("3-restarted"));
     QCOMPARE(StoreFile::value(store, marketSummaryKey), stored(kMarketSummary));
     QCOMPARE(StoreFile::value(store, pricingKey), stored(kPricing));
     // The product-name box holds exactly what was stored: a key typed at its end lands after it.
@@ -302,11 +310,30 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
         },
         60000, 100);
     if (seenPricing) {
-        desktop.keepScreenshot(QStringLiteral("4-generating"));
+        stage(QStringLiteral("4-generating"));
     }
-    QVERIFY2(waitUntil([&] { return finished(0); }, 120000, 250), "the run did not finish");
+    // A run that stops at a message would wait for an answer forever: say what it showed.
+    const auto messageShown = [&] { return desktop.waitForMessageBox(running->pid(), QString(), 0).has_value(); };
+    const auto describeRun = [&](const char* what) {
+        QString state = QString::fromLatin1(what);
+        try {
+            const int windows = office.windowCount(workingCopy);
+            state += QStringLiteral("; presentation windows: %1").arg(windows);
+            for (int i = 0; i < windows; ++i) {
+                state += QStringLiteral("; window %1 shows slide %2").arg(i).arg(office.currentSlide(workingCopy, i));
+            }
+        } catch (const std::exception& error) {
+            state += QStringLiteral("; the office did not answer: ") + QString::fromUtf8(error.what());
+        }
+        for (const WindowInfo& shown : desktop.visibleWindows(running->pid())) {
+            state += QStringLiteral("; program window \"%1\" (%2)").arg(shown.name, shown.type);
+        }
+        return state + QStringLiteral("; program output: ") + running->output();
+    };
+    QVERIFY2(waitUntil([&] { return finished(0) || messageShown(); }, 120000, 250) && finished(0),
+             qPrintable(describeRun("the run did not finish")));
     QVERIFY(!desktop.waitForMessageBox(running->pid(), QString(), 500));
-    desktop.keepScreenshot(QStringLiteral("5-generated"));
+    stage(QStringLiteral("5-generated"));
 
     QCOMPARE(texts(office.paragraphs(workingCopy, 1, QStringLiteral("Plan Title"))), QStringList{kPlanTitle});
     QCOMPARE(texts(office.paragraphs(workingCopy, 1, QStringLiteral("Product Line"))),
@@ -336,11 +363,16 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
     QCOMPARE(office.windowCount(workingCopy), 1);
     QVERIFY(desktop.click(window->id, kGenerateButton.x(), kGenerateButton.y()));
     QVERIFY(answerMessageBox(running->pid(), {QStringLiteral("Return")}, QString()));
-    QVERIFY2(waitUntil([&] { return finished(1); }, 120000, 250), "the second run did not finish");
+    qInfo("%6.1f s: the second run started", double(clock.elapsed()) / 1000);
+    QVERIFY2(waitUntil([&] { return finished(1) || messageShown(); }, 120000, 250) && finished(1),
+             qPrintable(describeRun("the second run did not finish")));
     // The office redraws its status bar a moment after the last step.
     QThread::msleep(1000);
-    desktop.keepScreenshot(QStringLiteral("8-generated-again"));
+    stage(QStringLiteral("8-generated-again"));
     QCOMPARE(office.windowCount(workingCopy), 2);
+    // The second run cleared its own selection, although our window had the focus last.
+    QVERIFY(!office.hasSelection(workingCopy, 0));
+    QVERIFY(!office.hasSelection(workingCopy, 1));
 
     // Closing the program leaves the office and both presentations open for the user.
     QVERIFY(desktop.closeWindow(window->id));

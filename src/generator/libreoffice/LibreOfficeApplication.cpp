@@ -14,8 +14,11 @@
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XFrames.hpp>
+#include <com/sun/star/frame/XFramesSupplier.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/task/XInteractionHandler.hpp>
@@ -26,6 +29,19 @@
 namespace deckwright::libreoffice {
 
 namespace uno = css::uno;
+
+namespace {
+
+// The window of the presentation that open() loaded last. A run opens its presentation through
+// one application object and clears the selection through another, so this is shared by all of
+// them. Kept until the process ends, like the connection it was reached through.
+uno::Reference<css::frame::XFrame>& lastOpenedFrame()
+{
+    static auto* frame = new uno::Reference<css::frame::XFrame>();
+    return *frame;
+}
+
+} // namespace
 
 LibreOfficeApplication::LibreOfficeApplication(uno::Reference<uno::XComponentContext> context)
     : m_context(std::move(context))
@@ -96,6 +112,8 @@ std::shared_ptr<om::Presentation> LibreOfficeApplication::open(const QString& fi
             throw om::AutomationError(
                 QStringLiteral("LibreOffice could not open %1 as a presentation.").arg(fileName));
         }
+        const uno::Reference<css::frame::XController> controller = model->getCurrentController();
+        lastOpenedFrame() = controller.is() ? controller->getFrame() : nullptr;
         return std::make_shared<LibreOfficePresentation>(std::make_shared<OfficeDocument>(model));
     });
 }
@@ -103,7 +121,22 @@ std::shared_ptr<om::Presentation> LibreOfficeApplication::open(const QString& fi
 void LibreOfficeApplication::unselectActiveWindowSelection()
 {
     officeCall([&] {
-        const uno::Reference<css::frame::XFrame> frame = m_desktop->getCurrentFrame();
+        // The office's current window is the one that last had the focus, which is anybody's:
+        // while a run fills its new presentation, the user may click our window, another
+        // presentation or a text document, and closing our Yes/No box hands the focus back to our
+        // window just as the office opens the new one. The selection to clear is the one the run
+        // left in the presentation it opened, so that window is asked first.
+        uno::Reference<css::frame::XFrame> frame = lastOpenedFrame();
+        try {
+            if (!frame.is() || !frame->getController().is() || frame->getCreator() != m_desktop) {
+                frame.clear();
+            }
+        } catch (const css::lang::DisposedException&) {
+            frame.clear(); // the user closed that presentation
+        }
+        if (!frame.is()) {
+            frame = m_desktop->getCurrentFrame();
+        }
         const uno::Reference<css::view::XSelectionSupplier> selection(
             frame.is() ? frame->getController() : nullptr, uno::UNO_QUERY);
         if (!selection.is()) {

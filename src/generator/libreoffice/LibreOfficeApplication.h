@@ -24,7 +24,8 @@ public:
     // Loads the file into a new window, also when the same file is open already: the new
     // window then shows the file as it is on disk.
     std::shared_ptr<om::Presentation> open(const QString& fileName) override;
-    // Clears the selection in the office's current window.
+    // Clears the selection in the window of the presentation open() loaded last, while it is
+    // still open in this office; otherwise in the office's current window.
     void unselectActiveWindowSelection() override;
 
 private:

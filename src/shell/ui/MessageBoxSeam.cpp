@@ -9,6 +9,17 @@ namespace deckwright {
 
 MessageAnswer MessageBoxSeam::show(const Message& message)
 {
+    // A copy of every message goes to the standard error stream as well, where a terminal, the
+    // session's journal or a test that started the program can read it after the box is gone.
+    QString logged = message.text;
+    logged.replace(QLatin1String("\r\n"), QLatin1String(" / ")).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    logged.replace(QLatin1Char('\n'), QLatin1String(" / "));
+    if (message.icon == MessageIcon::Warning || message.icon == MessageIcon::Critical) {
+        qWarning("Deckwright message \"%s\": %s", qUtf8Printable(message.title), qUtf8Printable(logged));
+    } else {
+        qInfo("Deckwright message \"%s\": %s", qUtf8Printable(message.title), qUtf8Printable(logged));
+    }
+
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(message.title);
     // QMessageBox draws a lone CR as nothing; every CR, alone or before LF, ends a line here.

@@ -342,6 +342,23 @@ void TestOffice::selectShape(const QString& file, int slide, const QString& shap
     });
 }
 
+void TestOffice::activateWindow(const QString& file, int window)
+{
+    officeCall([&] {
+        const auto model = connection().model(file, window);
+        model->getCurrentController()->getFrame()->activate();
+    });
+}
+
+void TestOffice::closeWindow(const QString& file, int window)
+{
+    officeCall([&] {
+        const auto model = connection().model(file, window);
+        uno::Reference<css::util::XModifiable>(model, uno::UNO_QUERY_THROW)->setModified(false);
+        uno::Reference<css::util::XCloseable>(model, uno::UNO_QUERY_THROW)->close(true);
+    });
+}
+
 QList<OfficeParagraph> TestOffice::paragraphs(const QString& file, int slide, const QString& shapeName,
                                               int window)
 {

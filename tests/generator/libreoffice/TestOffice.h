@@ -77,6 +77,10 @@ public:
     // Whether anything is selected in the window of `file`; selectShape selects a shape there.
     bool hasSelection(const QString& file, int window = 0);
     void selectShape(const QString& file, int slide, const QString& shapeName, int window = 0);
+    // Makes the window of `file` the office's current window, as a click into it would.
+    void activateWindow(const QString& file, int window = 0);
+    // Closes the document shown in that window without saving it.
+    void closeWindow(const QString& file, int window = 0);
     QList<OfficeParagraph> paragraphs(const QString& file, int slide, const QString& shapeName,
                                       int window = 0);
     // Stores the document shown for `file` as a copy in Office Open XML at `pptxPath`.

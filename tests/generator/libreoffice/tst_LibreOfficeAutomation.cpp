@@ -55,6 +55,7 @@ private slots:
     void slidesAndShapes();
     void selectShowsTheSlide();
     void unselectClearsTheWindowSelection();
+    void unselectClearsThePresentationOpenedLast();
     void callsFailWhenTheOfficeGoesAway();
 
 private:
@@ -224,6 +225,34 @@ void LibreOfficeAutomationTest::unselectClearsTheWindowSelection()
     QVERIFY(m_office->hasSelection(m_template));
     application->unselectActiveWindowSelection();
     QVERIFY(!m_office->hasSelection(m_template));
+}
+
+void LibreOfficeAutomationTest::unselectClearsThePresentationOpenedLast()
+{
+    // A run opens through the application it attached and clears through the one it created,
+    // while the user's focus may be in another document of the office.
+    const QString users = m_folder.filePath(QStringLiteral("users.pptx"));
+    const QString generated = m_folder.filePath(QStringLiteral("generated.pptx"));
+    for (const QString& copy : {users, generated}) {
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(m_template, copy));
+    }
+    const auto created = m_office->automation()->create();
+    created->setVisible(true);
+    created->open(users);
+    m_office->automation()->attach()->open(generated);
+    m_office->selectShape(users, 1, QStringLiteral("Rectangle 3"));
+    m_office->selectShape(generated, 2, QStringLiteral("Rectangle 3"));
+    m_office->activateWindow(users);
+
+    created->unselectActiveWindowSelection();
+    QVERIFY(!m_office->hasSelection(generated));
+    QVERIFY(m_office->hasSelection(users));
+
+    // Once that presentation is closed, the office's current window is meant.
+    m_office->closeWindow(generated);
+    created->unselectActiveWindowSelection();
+    QVERIFY(!m_office->hasSelection(users));
 }
 
 void LibreOfficeAutomationTest::callsFailWhenTheOfficeGoesAway()

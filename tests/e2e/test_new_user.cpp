@@ -288,6 +288,7 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
     QVERIFY2(!sweeper.processes().isEmpty(), "the office on the pipe is not the one the program started");
     TestOffice office;
     QVERIFY(office.attach(pipe));
+    QString lastLookFailure;
     const auto finished = [&](int windowIndex) {
         try {
             // Placing Pricing shows slide 12; only the run's last step goes back to slide 1.
@@ -295,7 +296,11 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
                    actualParagraphs(office.paragraphs(workingCopy, 12, QStringLiteral("Rectangle 3"),
                                                       windowIndex)) == expectedParagraphs(stored(kPricing)) &&
                    office.currentSlide(workingCopy, windowIndex) == 1;
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            // A look can fail while the run changes what is looked at; a connection that broke is
+            // made anew, so that one lost connection of the test's own cannot fail the drill.
+            lastLookFailure = QString::fromUtf8(error.what());
+            office.attach(pipe);
             return false;
         }
     };
@@ -327,6 +332,9 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
         }
         for (const WindowInfo& shown : desktop.visibleWindows(running->pid())) {
             state += QStringLiteral("; program window \"%1\" (%2)").arg(shown.name, shown.type);
+        }
+        if (!lastLookFailure.isEmpty()) {
+            state += QStringLiteral("; the last look failed with: ") + lastLookFailure;
         }
         return state + QStringLiteral("; program output: ") + running->output();
     };

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -304,6 +305,22 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
             return false;
         }
     };
+    // The office is looked into only once the presentation's window is on the screen: a look
+    // while the office is still loading the file would be a second caller the office has to
+    // serve in the middle of the load, which no user's run ever has.
+    const auto messageShown = [&] { return desktop.waitForMessageBox(running->pid(), QString(), 0).has_value(); };
+    const QString windowName = QFileInfo(workingCopy).fileName();
+    const auto presentationWindowsShown = [&] {
+        int shown = 0;
+        for (const qint64 pid : sweeper.processes()) {
+            for (const WindowInfo& window : desktop.visibleWindows(pid)) {
+                shown += window.name.startsWith(windowName) ? 1 : 0;
+            }
+        }
+        return shown;
+    };
+    QVERIFY2(waitUntil([&] { return presentationWindowsShown() == 1 || messageShown(); }, 60000, 100),
+             "the presentation's window did not show");
     // Half-way: the run shows each section's slide while it fills it, Pricing on slide 12.
     const bool seenPricing = waitUntil(
         [&] {
@@ -318,7 +335,6 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
         stage(QStringLiteral("4-generating"));
     }
     // A run that stops at a message would wait for an answer forever: say what it showed.
-    const auto messageShown = [&] { return desktop.waitForMessageBox(running->pid(), QString(), 0).has_value(); };
     const auto describeRun = [&](const char* what) {
         QString state = QString::fromLatin1(what);
         try {
@@ -372,6 +388,9 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
     QVERIFY(desktop.click(window->id, kGenerateButton.x(), kGenerateButton.y()));
     QVERIFY(answerMessageBox(running->pid(), {QStringLiteral("Return")}, QString()));
     qInfo("%6.1f s: the second run started", double(clock.elapsed()) / 1000);
+    QVERIFY2(waitUntil([&] { return presentationWindowsShown() == 2 || messageShown(); }, 60000, 100),
+             qPrintable(describeRun("the second presentation's window did not show")));
+    qInfo("%6.1f s: the second presentation shows", double(clock.elapsed()) / 1000);
     QVERIFY2(waitUntil([&] { return finished(1) || messageShown(); }, 120000, 250) && finished(1),
              qPrintable(describeRun("the second run did not finish")));
     // The office redraws its status bar a moment after the last step.

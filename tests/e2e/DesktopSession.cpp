@@ -48,12 +48,17 @@ PrivateDisplay::PrivateDisplay(int width, int height)
     // -displayfd 1: the server picks a free display number and writes it to its standard output.
     // -noreset: by default the server resets whenever its last client leaves, and a program
     // started during that reset cannot connect; between two runs of the program that happens.
+    // -r: no key repeat. xdotool presses a key and releases it a moment later; on a busy machine
+    // that moment can outlast the repeat delay, and the server then types the key again: a
+    // doubled letter in a typed statement, a second Return after a message box has closed that
+    // lands in whatever window has the focus next (measured: a 1.5 s press typed 23 letters).
     // Should the test die without cleaning up (a crash, a timeout), its server goes with it.
     m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_server.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                     QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
-                    QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
+                    QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
+                    QStringLiteral("-r")});
     if (!m_server.waitForStarted(kToolTimeoutMs)) {
         return;
     }

@@ -292,11 +292,13 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
     QString lastLookFailure;
     const auto finished = [&](int windowIndex) {
         try {
-            // Placing Pricing shows slide 12; only the run's last step goes back to slide 1.
+            // Placing Pricing shows slide 12; only the run's last step goes back to slide 1. The
+            // slide is asked first: it is a cheap question, and while the run fills the sections
+            // its answer spares the office reading a shape's text to a second caller.
             return office.windowCount(workingCopy) > windowIndex &&
+                   office.currentSlide(workingCopy, windowIndex) == 1 &&
                    actualParagraphs(office.paragraphs(workingCopy, 12, QStringLiteral("Rectangle 3"),
-                                                      windowIndex)) == expectedParagraphs(stored(kPricing)) &&
-                   office.currentSlide(workingCopy, windowIndex) == 1;
+                                                      windowIndex)) == expectedParagraphs(stored(kPricing));
         } catch (const std::exception& error) {
             // A look can fail while the run changes what is looked at; a connection that broke is
             // made anew, so that one lost connection of the test's own cannot fail the drill.
@@ -354,7 +356,7 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
         }
         return state + QStringLiteral("; program output: ") + running->output();
     };
-    QVERIFY2(waitUntil([&] { return finished(0) || messageShown(); }, 120000, 250) && finished(0),
+    QVERIFY2(waitUntil([&] { return finished(0) || messageShown(); }, 120000, 500) && finished(0),
              qPrintable(describeRun("the run did not finish")));
     QVERIFY(!desktop.waitForMessageBox(running->pid(), QString(), 500));
     stage(QStringLiteral("5-generated"));
@@ -391,7 +393,7 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
     QVERIFY2(waitUntil([&] { return presentationWindowsShown() == 2 || messageShown(); }, 60000, 100),
              qPrintable(describeRun("the second presentation's window did not show")));
     qInfo("%6.1f s: the second presentation shows", double(clock.elapsed()) / 1000);
-    QVERIFY2(waitUntil([&] { return finished(1) || messageShown(); }, 120000, 250) && finished(1),
+    QVERIFY2(waitUntil([&] { return finished(1) || messageShown(); }, 120000, 500) && finished(1),
              qPrintable(describeRun("the second run did not finish")));
     // The office redraws its status bar a moment after the last step.
     QThread::msleep(1000);

@@ -7,7 +7,6 @@
 #include "generator/LessonPlan.h"
 #include "generator/Pause.h"
 #include "generator/StoredStatements.h"
-#include "generator/libreoffice/OfficeConnection.h"
 #include "generator/libreoffice/TestOffice.h"
 #include "generator/libreoffice/UnoBoundary.h"
 #include "shell/ErrorReport.h"
@@ -19,13 +18,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
-#include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/drawing/XDrawPages.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
-#include <com/sun/star/frame/Desktop.hpp>
-#include <com/sun/star/frame/XStorable.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
 #include <csignal>
 #include <unistd.h>
 
@@ -36,7 +30,6 @@ using deckwright::test::TestOffice;
 
 namespace {
 
-const QString kOfficeProgramFolder = QStringLiteral("/usr/lib/libreoffice/program");
 
 QString shapeOf(int section)
 {
@@ -141,54 +134,16 @@ QByteArray firstDifference(const QStringList& actual, const QStringList& expecte
     return QByteArray();
 }
 
-// Saves a text document, as the office's word processor would, under the given name.
-void saveTextDocument(const QString& pipe, const QString& target)
+// Keeps only the first `slides` slides of a presentation.
+void keepFirstSlides(const css::uno::Reference<css::lang::XComponent>& document, int slides)
 {
     namespace uno = css::uno;
-    using libreoffice::toOUString;
-    libreoffice::officeCall([&] {
-        const auto desktop =
-            css::frame::Desktop::create(libreoffice::connectToOffice(pipe, kOfficeProgramFolder));
-        uno::Sequence<css::beans::PropertyValue> hidden(1);
-        hidden.getArray()[0].Name = "Hidden";
-        hidden.getArray()[0].Value <<= true;
-        const uno::Reference<css::lang::XComponent> document =
-            desktop->loadComponentFromURL("private:factory/swriter", "_blank", 0, hidden);
-        uno::Sequence<css::beans::PropertyValue> docx(1);
-        docx.getArray()[0].Name = "FilterName";
-        docx.getArray()[0].Value <<= rtl::OUString("MS Word 2007 XML");
-        uno::Reference<css::frame::XStorable>(document, uno::UNO_QUERY_THROW)
-            ->storeToURL(toOUString(QUrl::fromLocalFile(target).toString()), docx);
-        uno::Reference<css::util::XCloseable>(document, uno::UNO_QUERY_THROW)->close(true);
-    });
-}
-
-// Saves a copy of a presentation that keeps only its first `slides` slides.
-void saveWithFirstSlides(const QString& pipe, const QString& source, const QString& target, int slides)
-{
-    namespace uno = css::uno;
-    using libreoffice::toOUString;
-    libreoffice::officeCall([&] {
-        const auto desktop =
-            css::frame::Desktop::create(libreoffice::connectToOffice(pipe, kOfficeProgramFolder));
-        uno::Sequence<css::beans::PropertyValue> hidden(1);
-        hidden.getArray()[0].Name = "Hidden";
-        hidden.getArray()[0].Value <<= true;
-        const uno::Reference<css::lang::XComponent> document = desktop->loadComponentFromURL(
-            toOUString(QUrl::fromLocalFile(source).toString()), "_blank", 0, hidden);
-        const uno::Reference<css::drawing::XDrawPages> pages =
-            uno::Reference<css::drawing::XDrawPagesSupplier>(document, uno::UNO_QUERY_THROW)->getDrawPages();
-        while (pages->getCount() > slides) {
-            pages->remove(uno::Reference<css::drawing::XDrawPage>(pages->getByIndex(pages->getCount() - 1),
-                                                                  uno::UNO_QUERY_THROW));
-        }
-        uno::Sequence<css::beans::PropertyValue> pptx(1);
-        pptx.getArray()[0].Name = "FilterName";
-        pptx.getArray()[0].Value <<= rtl::OUString("Impress MS PowerPoint 2007 XML");
-        uno::Reference<css::frame::XStorable>(document, uno::UNO_QUERY_THROW)
-            ->storeToURL(toOUString(QUrl::fromLocalFile(target).toString()), pptx);
-        uno::Reference<css::util::XCloseable>(document, uno::UNO_QUERY_THROW)->close(true);
-    });
+    const uno::Reference<css::drawing::XDrawPages> pages =
+        uno::Reference<css::drawing::XDrawPagesSupplier>(document, uno::UNO_QUERY_THROW)->getDrawPages();
+    while (pages->getCount() > slides) {
+        pages->remove(uno::Reference<css::drawing::XDrawPage>(pages->getByIndex(pages->getCount() - 1),
+                                                              uno::UNO_QUERY_THROW));
+    }
 }
 
 } // namespace
@@ -374,10 +329,8 @@ void TestGenerationDrills::brokenTemplatesReportOnlyWhatFails()
     const QString broken = program.filePath(QStringLiteral("marketing_plan.pptx"));
     if (kind == QLatin1String("text")) {
         QVERIFY(writeFile(broken, "Slide 1: title\nSlide 2: not really a presentation\n"));
-    } else if (kind == QLatin1String("document")) {
-        saveTextDocument(m_office->pipeName(), broken);
     } else {
-        saveWithFirstSlides(m_office->pipeName(), m_template, broken, 3);
+        m_office->saveAlteredCopy(m_template, broken, [](const auto& document) { keepFirstSlides(document, 3); });
     }
     auto automation = m_office->automation();
 

@@ -424,6 +424,24 @@ void TestOffice::saveCopy(const QString& file, const QString& pptxPath, int wind
     });
 }
 
+void TestOffice::saveAlteredCopy(const QString& source, const QString& target,
+                                 const std::function<void(const uno::Reference<css::lang::XComponent>&)>& alter)
+{
+    officeCall([&] {
+        uno::Sequence<css::beans::PropertyValue> hidden(1);
+        hidden.getArray()[0] = property("Hidden", uno::Any(true));
+        const uno::Reference<css::lang::XComponent> document =
+            connection().desktop->loadComponentFromURL(toOUString(fileUrl(source)), "_blank", 0, hidden);
+        alter(document);
+        uno::Sequence<css::beans::PropertyValue> store(2);
+        store.getArray()[0] = property("FilterName", uno::Any(kOfficeOpenXmlFilter));
+        store.getArray()[1] = property("Overwrite", uno::Any(true));
+        uno::Reference<css::frame::XStorable>(document, uno::UNO_QUERY_THROW)
+            ->storeToURL(toOUString(fileUrl(target)), store);
+        uno::Reference<css::util::XCloseable>(document, uno::UNO_QUERY_THROW)->close(true);
+    });
+}
+
 void TestOffice::closeAllDocuments()
 {
     officeCall([&] {

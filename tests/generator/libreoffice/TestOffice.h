@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <functional>
 #include <memory>
 
 namespace deckwright::test {
@@ -85,6 +87,10 @@ public:
                                       int window = 0);
     // Stores the document shown for `file` as a copy in Office Open XML at `pptxPath`.
     void saveCopy(const QString& file, const QString& pptxPath, int window = 0);
+    // Loads the presentation `source` hidden, lets `alter` change it, stores it at `target` as
+    // Office Open XML and closes it.
+    void saveAlteredCopy(const QString& source, const QString& target,
+                         const std::function<void(const css::uno::Reference<css::lang::XComponent>&)>& alter);
     // Closes every document without saving.
     void closeAllDocuments();
 

@@ -8,7 +8,6 @@
 #include "generator/LessonPlan.h"
 #include "generator/Pause.h"
 #include "generator/StoredStatements.h"
-#include "generator/libreoffice/OfficeConnection.h"
 #include "generator/libreoffice/UnoBoundary.h"
 #include "shell/ErrorReport.h"
 #include "shell/ScriptedMessageSeam.h"
@@ -20,15 +19,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QUrl>
-#include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/XDrawPage.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
-#include <com/sun/star/frame/Desktop.hpp>
-#include <com/sun/star/frame/XStorable.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
 #include <csignal>
 #include <unistd.h>
 
@@ -37,7 +31,6 @@ using namespace deckwright::test;
 
 namespace {
 
-const QString kProgramFolder = QStringLiteral("/usr/lib/libreoffice/program");
 
 QByteArray readFile(const QString& path)
 {
@@ -164,35 +157,21 @@ QList<int> reportedLines(const ScriptedMessageSeam& seam, const QString& locatio
     return lines;
 }
 
-// Saves a copy of a presentation in which one named shape bears another name.
-void saveWithRenamedShape(const QString& pipe, const QString& source, const QString& target, int slide,
-                          const QString& from, const QString& to)
+// Gives the shape named `from` on `slide` the name `to`.
+void renameShape(const css::uno::Reference<css::lang::XComponent>& document, int slide, const QString& from,
+                 const QString& to)
 {
     namespace uno = css::uno;
     using libreoffice::toOUString;
-    libreoffice::officeCall([&] {
-        const auto desktop = css::frame::Desktop::create(libreoffice::connectToOffice(pipe, kProgramFolder));
-        uno::Sequence<css::beans::PropertyValue> hidden(1);
-        hidden.getArray()[0].Name = "Hidden";
-        hidden.getArray()[0].Value <<= true;
-        const uno::Reference<css::lang::XComponent> document = desktop->loadComponentFromURL(
-            toOUString(QUrl::fromLocalFile(source).toString()), "_blank", 0, hidden);
-        const uno::Reference<css::drawing::XDrawPagesSupplier> supplier(document, uno::UNO_QUERY_THROW);
-        const uno::Reference<css::drawing::XDrawPage> page(supplier->getDrawPages()->getByIndex(slide - 1),
-                                                           uno::UNO_QUERY_THROW);
-        for (sal_Int32 i = 0; i < page->getCount(); ++i) {
-            const uno::Reference<css::container::XNamed> named(page->getByIndex(i), uno::UNO_QUERY);
-            if (named.is() && named->getName() == toOUString(from)) {
-                named->setName(toOUString(to));
-            }
+    const uno::Reference<css::drawing::XDrawPagesSupplier> supplier(document, uno::UNO_QUERY_THROW);
+    const uno::Reference<css::drawing::XDrawPage> page(supplier->getDrawPages()->getByIndex(slide - 1),
+                                                       uno::UNO_QUERY_THROW);
+    for (sal_Int32 i = 0; i < page->getCount(); ++i) {
+        const uno::Reference<css::container::XNamed> named(page->getByIndex(i), uno::UNO_QUERY);
+        if (named.is() && named->getName() == toOUString(from)) {
+            named->setName(toOUString(to));
         }
-        uno::Sequence<css::beans::PropertyValue> pptx(1);
-        pptx.getArray()[0].Name = "FilterName";
-        pptx.getArray()[0].Value <<= rtl::OUString("Impress MS PowerPoint 2007 XML");
-        uno::Reference<css::frame::XStorable>(document, uno::UNO_QUERY_THROW)
-            ->storeToURL(toOUString(QUrl::fromLocalFile(target).toString()), pptx);
-        uno::Reference<css::util::XCloseable>(document, uno::UNO_QUERY_THROW)->close(true);
-    });
+    }
 }
 
 } // namespace
@@ -375,8 +354,9 @@ void GenerateOfficeTest::failingRunsReportEveryFailedStep()
         options.pipeName =
             QStringLiteral("deckwright_test_nobody_%1").arg(QCoreApplication::applicationPid());
     } else if (scenario == "renamed shape") {
-        saveWithRenamedShape(m_office.pipeName(), m_template, program.filePath("marketing_plan.pptx"), 4,
-                             QStringLiteral("Rectangle 18"), QStringLiteral("Rectangle 19"));
+        m_office.saveAlteredCopy(m_template, program.filePath("marketing_plan.pptx"), [](const auto& document) {
+            renameShape(document, 4, QStringLiteral("Rectangle 18"), QStringLiteral("Rectangle 19"));
+        });
         for (int section = 0; section < 16; ++section) {
             plan[section] = QStringLiteral("Statement %1").arg(section);
         }

@@ -5,6 +5,7 @@
 //
 //   generate_bench [--visible] [--runs N]
 
+#include "BenchOptions.h"
 #include "editor/PlanSections.h"
 #include "generator/LessonPlan.h"
 #include "generator/Pause.h"
@@ -48,22 +49,16 @@ void storePlan(SettingsStore& store)
     }
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
+
+using deckwright::bench::median;
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const bool visible = arguments.contains(QStringLiteral("--visible"));
-    const int runsAt = int(arguments.indexOf(QStringLiteral("--runs")));
-    const int runs =
-        runsAt > 0 && runsAt + 1 < arguments.size() ? std::max(1, arguments[runsAt + 1].toInt()) : 3;
+    const int runs = std::max(1, deckwright::bench::intOption(arguments, QStringLiteral("--runs"), 3));
 
     const QString programFolder = QCoreApplication::applicationDirPath();
     if (!QFileInfo::exists(QDir(programFolder).filePath(QStringLiteral("marketing_plan.pptx")))) {

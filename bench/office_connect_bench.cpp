@@ -4,6 +4,7 @@
 //
 //   office_connect_bench [--rounds N]
 
+#include "BenchOptions.h"
 #include "generator/libreoffice/TestOffice.h"
 
 #include <QCoreApplication>
@@ -17,12 +18,7 @@ using namespace deckwright;
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    int rounds = 1000;
-    const QStringList arguments = app.arguments();
-    const int at = arguments.indexOf(QStringLiteral("--rounds"));
-    if (at >= 0 && at + 1 < arguments.size()) {
-        rounds = arguments.at(at + 1).toInt();
-    }
+    const int rounds = deckwright::bench::intOption(app.arguments(), QStringLiteral("--rounds"), 1000);
 
     test::TestOffice office;
     if (!office.start()) {

@@ -4,6 +4,7 @@
 //
 //   office_write_bench [--visible] [--runs N]
 
+#include "BenchOptions.h"
 #include "generator/Pause.h"
 #include "generator/TextPlacement.h"
 #include "generator/libreoffice/TestOffice.h"
@@ -113,21 +114,16 @@ private:
     OperationTimes& m_times;
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
+
+using deckwright::bench::median;
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const bool visible = arguments.contains(QStringLiteral("--visible"));
-    const qsizetype runsAt = arguments.indexOf(QStringLiteral("--runs"));
-    const int runs = runsAt > 0 ? arguments.value(runsAt + 1).toInt() : 7;
+    const int runs = deckwright::bench::intOption(arguments, QStringLiteral("--runs"), 7);
 
     test::TestOffice office(!visible);
     if (!office.start()) {

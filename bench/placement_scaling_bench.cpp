@@ -12,6 +12,7 @@
 //
 //   placement_scaling_bench [--visible] [--template marketing_plan.pptx] [--lines 1000,10000] [--runs N]
 
+#include "BenchOptions.h"
 #include "generator/Pause.h"
 #include "generator/TextPlacement.h"
 #include "generator/libreoffice/TestOffice.h"
@@ -79,20 +80,15 @@ private:
     qint64& m_readNs;
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
+
+using deckwright::bench::median;
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    const qsizetype runsAt = arguments.indexOf(QStringLiteral("--runs"));
-    const int runs = runsAt > 0 ? arguments.value(runsAt + 1).toInt() : 3;
+    const int runs = deckwright::bench::intOption(arguments, QStringLiteral("--runs"), 3);
     const qsizetype linesAt = arguments.indexOf(QStringLiteral("--lines"));
     std::vector<int> counts{1000, 10000};
     if (linesAt > 0) {

@@ -167,10 +167,7 @@ bool TestOffice::start()
             }
         }
         try {
-            auto context = libreoffice::connectToOffice(m_pipeName, kOfficeProgramFolder);
-            m_connection = std::make_unique<Connection>();
-            m_connection->context = context;
-            m_connection->desktop = css::frame::Desktop::create(context);
+            connectToPipe();
             return true;
         } catch (const uno::Exception&) {
             // Not listening yet.
@@ -186,14 +183,19 @@ bool TestOffice::start()
     return false;
 }
 
+void TestOffice::connectToPipe()
+{
+    auto connection = std::make_unique<Connection>();
+    connection->context = libreoffice::connectToOffice(m_pipeName, kOfficeProgramFolder);
+    connection->desktop = css::frame::Desktop::create(connection->context);
+    m_connection = std::move(connection);
+}
+
 bool TestOffice::attach(const QString& pipeName)
 {
     m_pipeName = pipeName;
     try {
-        auto context = libreoffice::connectToOffice(m_pipeName, kOfficeProgramFolder);
-        m_connection = std::make_unique<Connection>();
-        m_connection->context = context;
-        m_connection->desktop = css::frame::Desktop::create(context);
+        connectToPipe();
         return true;
     } catch (const uno::Exception&) {
         m_error = QStringLiteral("nothing listens on the pipe %1").arg(pipeName);

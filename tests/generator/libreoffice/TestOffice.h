@@ -100,6 +100,8 @@ public:
 private:
     struct Connection;
     Connection& connection();
+    // Connects to the office on m_pipeName; throws what the connection throws.
+    void connectToPipe();
 
     QTemporaryDir m_folder;
     std::unique_ptr<Connection> m_connection;

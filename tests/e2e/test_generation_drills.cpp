@@ -3,6 +3,7 @@
 // there, and statements no one would type but someone will paste.
 
 #include "e2e/DesktopSession.h"
+#include "shell/ShownReports.h"
 #include "editor/PlanSections.h"
 #include "generator/LessonPlan.h"
 #include "generator/Pause.h"
@@ -40,24 +41,10 @@ QString shapeOf(int section)
 // The steps of GenerateMarketPlan that the shown reports cite, in order; -1 for any other message.
 QList<int> reportedLines(const ScriptedMessageSeam& seam)
 {
-    const QRegularExpression cited(QRegularExpression::escape(kLocationGenerateMarketPlan) +
-                                   QStringLiteral("at line (\\d+)\r\r"));
-    QList<int> lines;
-    for (const Message& message : seam.shown()) {
-        const QRegularExpressionMatch match = cited.match(message.text);
-        lines << (match.hasMatch() ? match.captured(1).toInt() : -1);
-    }
-    return lines;
+    return test::reportedLines(seam, kLocationGenerateMarketPlan);
 }
 
-QByteArray shownTexts(const ScriptedMessageSeam& seam)
-{
-    QStringList texts;
-    for (const Message& message : seam.shown()) {
-        texts << message.text;
-    }
-    return texts.join(QStringLiteral("\n---\n")).toUtf8();
-}
+using test::shownTexts;
 
 // The lookup step of every section from `first` on.
 QList<int> lookupLines(int first, int last = 15)

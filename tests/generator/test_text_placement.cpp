@@ -1,3 +1,4 @@
+#include "shell/ShownReports.h"
 #include "generator/FakeObjectModel.h"
 #include "generator/Pause.h"
 #include "generator/StatementLines.h"
@@ -50,15 +51,7 @@ QString describe(const FakeParagraph& paragraph)
 // The step numbers of the reports shown, checking that each names the text placer.
 QList<int> reportedLines(const ScriptedMessageSeam& seam)
 {
-    static const QRegularExpression cited(QStringLiteral("\r\n") +
-                                          QRegularExpression::escape(kLocationUpdateText) +
-                                          QStringLiteral("at line (\\d+)\r\r"));
-    QList<int> lines;
-    for (const Message& message : seam.shown()) {
-        const QRegularExpressionMatch match = cited.match(message.text);
-        lines << (match.hasMatch() ? match.captured(1).toInt() : -1);
-    }
-    return lines;
+    return test::reportedLines(seam, kLocationUpdateText);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Generation end to end against an office of the test's own: a plan in a store of its own, the
 // Generate command, and the result read back from the office.
 
+#include "shell/ShownReports.h"
 #include "TestOffice.h"
 #include "editor/GuiTestMain.h"
 #include "editor/PlanSections.h"
@@ -135,27 +136,9 @@ QStringList templateTexts(int section)
     return result;
 }
 
-// The messages shown, for failure output.
-QByteArray shownTexts(const ScriptedMessageSeam& seam)
-{
-    QStringList texts;
-    for (const Message& message : seam.shown()) {
-        texts << message.text;
-    }
-    return texts.join(QStringLiteral("\n---\n")).toUtf8();
-}
 
-QList<int> reportedLines(const ScriptedMessageSeam& seam, const QString& location)
-{
-    const QRegularExpression cited(QRegularExpression::escape(location) +
-                                   QStringLiteral("at line (\\d+)\r\r"));
-    QList<int> lines;
-    for (const Message& message : seam.shown()) {
-        const QRegularExpressionMatch match = cited.match(message.text);
-        lines << (match.hasMatch() ? match.captured(1).toInt() : -1);
-    }
-    return lines;
-}
+using test::reportedLines;
+using test::shownTexts;
 
 // Gives the shape named `from` on `slide` the name `to`.
 void renameShape(const css::uno::Reference<css::lang::XComponent>& document, int slide, const QString& from,

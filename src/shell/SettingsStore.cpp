@@ -1,14 +1,18 @@
 #include "shell/SettingsStore.h"
 
+#include "shell/PrivatePaths.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace deckwright {
@@ -182,6 +186,29 @@ bool moveWithCompanions(const QByteArray& from, const QByteArray& to)
     return true;
 }
 
+// The store holds every keystroke, deleted text included in its log, so only its user may
+// read it: the folder 0700 and the file 0600. SQLite gives the log and shared-memory files the
+// mode of the database file, so a file made 0600 here before SQLite first opens it keeps all
+// three private from the start. Anything someone else owns or may change is refused before a
+// byte is written, as is a link, which could lead the writes anywhere.
+void makePrivate(const QString& filePath)
+{
+    try {
+        makePrivateFolder(QFileInfo(filePath).absolutePath());
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            makePrivateFileIfPresent(filePath + QLatin1String(suffix));
+        }
+    } catch (const UnsafePathError& error) {
+        throw StoreError(error.what());
+    }
+    const int fd = ::open(QFile::encodeName(filePath).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // When the file cannot be made here, SQLite's own attempt reports why in its words.
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 SettingsStore::SettingsStore(const QString& filePath) : m_filePath(filePath)
@@ -221,17 +248,16 @@ void SettingsStore::openIfClosed() const
     if (m_db)
         return;
 
-    // A missing folder is made here; when that fails, opening below reports why in SQLite's
-    // words, and the next call tries both again.
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     const QByteArray path = QFile::encodeName(m_filePath);
+    makePrivate(m_filePath);
 
     // A second round follows only after a damaged file was moved aside.
     for (int round = 0;; ++round) {
         const std::optional<FileIdentity> examined = identityOf(path);
         sqlite3* db = nullptr;
         const int code =
-            sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            sqlite3_open_v2(path.constData(), &db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
         if (code != SQLITE_OK) {
             const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
             sqlite3_close(db);

@@ -1,4 +1,5 @@
 #include "shell/SettingsStore.h"
+#include "support/SecondUser.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace deckwright;
@@ -106,6 +108,10 @@ private slots:
     void damagedFileIsMovedAsideWhole_data();
     void damagedFileIsMovedAsideWhole();
     void lockedFileIsNotTakenForDamaged();
+    void storeIsPrivateToItsUser_data();
+    void storeIsPrivateToItsUser();
+    void storeOthersControlIsRefusedUntouched_data();
+    void storeOthersControlIsRefusedUntouched();
 };
 
 void TestSettingsStore::valuesComeBackExactly_data()
@@ -360,6 +366,157 @@ void TestSettingsStore::lockedFileIsNotTakenForDamaged()
     sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
     QCOMPARE(get(store, QStringLiteral("Company Name")), QStringLiteral("Acme"));
+}
+
+void TestSettingsStore::storeIsPrivateToItsUser_data()
+{
+    QTest::addColumn<mode_t>("umask");
+    QTest::addColumn<bool>("oldOpenStore");
+    QTest::newRow("first run") << mode_t(022) << false;
+    QTest::newRow("first run, permissive umask") << mode_t(0) << false;
+    QTest::newRow("store readable by all from before") << mode_t(022) << true;
+}
+
+void TestSettingsStore::storeIsPrivateToItsUser()
+{
+    QFETCH(mode_t, umask);
+    QFETCH(bool, oldOpenStore);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("config/Orvessa"));
+    const QString path = folder + QStringLiteral("/settings.sqlite");
+    if (oldOpenStore) {
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        {
+            SettingsStore store(path);
+            save(store, QStringLiteral("Company Name"), QStringLiteral("Acme"));
+        }
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            writeFile(path + QLatin1String(suffix), readAll(path + QLatin1String(suffix)));
+            QCOMPARE(::chmod(QFile::encodeName(path + QLatin1String(suffix)).constData(), 0644), 0);
+        }
+    }
+    const mode_t saved = ::umask(umask);
+    {
+        SettingsStore store(path);
+        // A second store keeps the log and shared memory open while the first writes.
+        SettingsStore second(path);
+        save(store, QStringLiteral("FirstStatementMkt_0"), QStringLiteral("confidential"));
+        QCOMPARE(get(second, QStringLiteral("FirstStatementMkt_0")), QStringLiteral("confidential"));
+        const auto modeOf = [](const QString& entry) {
+            struct stat status = {};
+            return ::lstat(QFile::encodeName(entry).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+        };
+        ::umask(saved);
+        QCOMPARE(modeOf(folder), mode_t(0700));
+        // A missing parent is made private too; one that was there is not ours to change.
+        if (!oldOpenStore)
+            QCOMPARE(modeOf(dir.filePath(QStringLiteral("config"))), mode_t(0700));
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QCOMPARE(modeOf(path + QLatin1String(suffix)), mode_t(0600));
+        if (oldOpenStore)
+            QCOMPARE(get(store, QStringLiteral("Company Name")), QStringLiteral("Acme"));
+    }
+    ::umask(saved);
+}
+
+void TestSettingsStore::storeOthersControlIsRefusedUntouched_data()
+{
+    QTest::addColumn<QString>("plant");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<bool>("needsSecondUser");
+    QTest::newRow("folder of another user") << "foreign folder"
+                                            << "Orvessa" << true;
+    QTest::newRow("store of another user") << "foreign store"
+                                           << "settings.sqlite" << true;
+    QTest::newRow("log of another user") << "foreign log"
+                                         << "settings.sqlite-wal" << true;
+    QTest::newRow("parent of another user") << "foreign parent"
+                                            << "shared" << true;
+    QTest::newRow("store is a link") << "store link"
+                                     << "settings.sqlite" << false;
+    QTest::newRow("folder is a link") << "folder link"
+                                      << "Orvessa" << false;
+    QTest::newRow("folder writable by all") << "open folder"
+                                            << "Orvessa" << false;
+    QTest::newRow("store writable by all") << "open store"
+                                           << "settings.sqlite" << false;
+    QTest::newRow("parent writable by all, not sticky") << "open parent"
+                                                        << "shared" << false;
+}
+
+void TestSettingsStore::storeOthersControlIsRefusedUntouched()
+{
+    QFETCH(QString, plant);
+    QFETCH(QString, named);
+    QFETCH(bool, needsSecondUser);
+    std::optional<SecondUser> other;
+    if (needsSecondUser) {
+        other.emplace();
+        if (!other->available())
+            QSKIP(qPrintable(other->skipReason()));
+    }
+    QTemporaryDir dir;
+    const QString parent = dir.filePath(QStringLiteral("shared"));
+    const QString folder = parent + QStringLiteral("/Orvessa");
+    const QString path = folder + QStringLiteral("/settings.sqlite");
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    {
+        SettingsStore original(elsewhere + QStringLiteral("/settings.sqlite"));
+        save(original, QStringLiteral("Company Name"), QStringLiteral("planted"));
+    }
+    const QString planted = elsewhere + QStringLiteral("/settings.sqlite");
+    if (plant == "foreign folder" || plant == "foreign parent") {
+        QVERIFY(other->give(plant == "foreign folder" ? folder : parent));
+    } else if (plant == "foreign store" || plant == "foreign log") {
+        QVERIFY(QFile::copy(planted, path));
+        if (plant == "foreign log")
+            writeFile(path + QStringLiteral("-wal"), QByteArray());
+        QVERIFY(other->give(plant == "foreign log" ? path + QStringLiteral("-wal") : path));
+    } else if (plant == "store link") {
+        QVERIFY(QFile::link(planted, path));
+    } else if (plant == "folder link") {
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QFile::link(elsewhere, folder));
+    } else if (plant == "open folder" || plant == "open parent") {
+        QCOMPARE(::chmod(QFile::encodeName(plant == "open folder" ? folder : parent).constData(), 0777), 0);
+    } else if (plant == "open store") {
+        QVERIFY(QFile::copy(planted, path));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+    }
+    const auto snapshot = [&] {
+        QStringList entries;
+        for (const QString& entry : {parent, folder, path, path + QStringLiteral("-wal"), planted}) {
+            struct stat status = {};
+            if (::lstat(QFile::encodeName(entry).constData(), &status) == 0)
+                entries << QStringLiteral("%1 %2 %3 %4")
+                               .arg(entry)
+                               .arg(status.st_mode)
+                               .arg(status.st_uid)
+                               .arg(QString::fromLatin1(readAll(entry).toHex()));
+        }
+        return entries;
+    };
+    const QStringList before = snapshot();
+
+    SettingsStore store(path);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            if (attempt == 0)
+                get(store, QStringLiteral("Company Name"));
+            else
+                save(store, QStringLiteral("Company Name"), QStringLiteral("victim's secret"));
+            QFAIL("a store that others control was used");
+        } catch (const StoreError& error) {
+            const QRegularExpression naming(
+                QStringLiteral("/%1[ ,:]").arg(QRegularExpression::escape(named)));
+            QVERIFY2(QString::fromUtf8(error.what()).contains(naming), error.what());
+        }
+    }
+    QCOMPARE(snapshot(), before);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

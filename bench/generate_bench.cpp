@@ -6,11 +6,11 @@
 //   generate_bench [--visible] [--runs N]
 
 #include "BenchOptions.h"
-#include "editor/PlanSections.h"
 #include "generator/LessonPlan.h"
 #include "generator/Pause.h"
 #include "generator/StoredStatements.h"
 #include "generator/libreoffice/TestOffice.h"
+#include "plan/PlanSections.h"
 #include "shell/MessageSeam.h"
 #include "shell/SettingsStore.h"
 

@@ -11,9 +11,9 @@
 // those; the finished file is then opened again through the object model, exactly as the
 // generator will open it, to prove that every shape is found where the generator looks.
 
-#include "editor/PlanSections.h"
 #include "generator/ObjectModel.h"
 #include "generator/libreoffice/LibreOfficeAutomation.h"
+#include "plan/PlanSections.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -85,14 +85,6 @@ constexpr sal_Int32 kRule = 0xD3D9E0;
 constexpr sal_Int32 kWhite = 0xFFFFFF;
 
 const OUString kFont = OUString("Liberation Sans");
-
-// The shape each section's statement goes to, as the generator looks it up.
-QString sectionShapeName(int section)
-{
-    return section == 0   ? QStringLiteral("Rectangle 98")
-           : section == 2 ? QStringLiteral("Rectangle 18")
-                          : QStringLiteral("Rectangle 3");
-}
 
 OUString ou(const QString& text)
 {
@@ -425,8 +417,8 @@ void TemplateBuilder::fillSectionSlide(const Reference<drawing::XDrawPage>& slid
 
     const sal_Int32 bodyTop = kBandHeight + 800;
     Reference<drawing::XShape> body = addText(
-        shapes, sectionShapeName(section),
-        {kMargin, bodyTop, kSlideWidth - 2 * kMargin, kFooterTop - 400 - bodyTop}, QString(), {24, kInk});
+        shapes, plan.shapeName, {kMargin, bodyTop, kSlideWidth - 2 * kMargin, kFooterTop - 400 - bodyTop},
+        QString(), {24, kInk});
     // A long statement shrinks to fit instead of running over the footer.
     Reference<beans::XPropertySet>(body, UNO_QUERY_THROW)
         ->setPropertyValue(OUString("TextFitToSize"), Any(drawing::TextFitToSizeType_AUTOFIT));
@@ -465,7 +457,7 @@ void TemplateBuilder::build()
     Reference<drawing::XMasterPageTarget>(first, UNO_QUERY_THROW)->setMasterPage(titleMaster);
     fillTitleSlide(first);
 
-    for (int section = 0; section < 16; ++section) {
+    for (int section = 0; section < deckwright::PlanSections::kSectionCount; ++section) {
         Reference<drawing::XDrawPage> slide = slides->insertNewByIndex(section);
         Reference<beans::XPropertySet>(slide, UNO_QUERY_THROW)
             ->setPropertyValue(OUString("Layout"), Any(kBlankLayout));
@@ -488,12 +480,13 @@ void verify(deckwright::om::Automation& automation, const QString& file)
         throw std::runtime_error(
             "slide 1 does not hold the plan title and product line at positions 1 and 2");
     }
-    for (int section = 0; section < 16; ++section) {
-        const QString name = sectionShapeName(section);
-        const std::shared_ptr<om::Shape> body = presentation->slide(section + 2)->shape(name);
-        if (body->name() != name || textOf(body).isEmpty()) {
-            throw std::runtime_error(
-                QStringLiteral("slide %1 lost its shape \"%2\"").arg(section + 2).arg(name).toStdString());
+    for (const PlanSection& section : PlanSections::all()) {
+        const std::shared_ptr<om::Shape> body = presentation->slide(section.slide)->shape(section.shapeName);
+        if (body->name() != section.shapeName || textOf(body).isEmpty()) {
+            throw std::runtime_error(QStringLiteral("slide %1 lost its shape \"%2\"")
+                                         .arg(section.slide)
+                                         .arg(section.shapeName)
+                                         .toStdString());
         }
     }
 }

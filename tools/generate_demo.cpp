@@ -4,11 +4,11 @@
 //
 //   tools/screenshot_generated_slide.sh [output.png]
 
-#include "editor/PlanSections.h"
 #include "generator/LessonPlan.h"
 #include "generator/Pause.h"
 #include "generator/StoredStatements.h"
 #include "generator/libreoffice/TestOffice.h"
+#include "plan/PlanSections.h"
 #include "shell/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -75,10 +76,10 @@ int main(int argc, char** argv)
     const QString workingCopy =
         QDir(folder.path())
             .filePath(QStringLiteral("deckwright-%1/marketing_plan_temp.pptx").arg(::geteuid()));
-    const QString shape =
-        shownSlide == 2 ? QStringLiteral("Rectangle 98")
-                        : (shownSlide == 4 ? QStringLiteral("Rectangle 18") : QStringLiteral("Rectangle 3"));
-    office.selectShape(workingCopy, shownSlide, shape);
+    // A slide number outside the sections shows the nearest section slide.
+    const PlanSection& shown = PlanSections::all()[std::clamp(shownSlide - PlanSections::kFirstSectionSlide,
+                                                              0, PlanSections::kSectionCount - 1)];
+    office.selectShape(workingCopy, shown.slide, shown.shapeName);
     automation->attach()->unselectActiveWindowSelection();
 
     // Give the office time to paint the slide before the picture is taken.

@@ -1,11 +1,11 @@
 #include "generator/LessonPlan.h"
 
-#include "editor/PlanSections.h"
 #include "generator/ObjectModel.h"
 #include "generator/Pause.h"
 #include "generator/StatementLines.h"
 #include "generator/TextPlacement.h"
 #include "generator/WorkingCopy.h"
+#include "plan/PlanSections.h"
 #include "shell/ErrorReport.h"
 #include "shell/StepGuard.h"
 
@@ -19,14 +19,6 @@ namespace {
 
 const QString kMarketingPlan = QStringLiteral("Marketing Plan");
 constexpr float kPauseSeconds = 0.5F;
-
-// The shape that receives each section's statement, in catalogue order; section k is on slide
-// k + 2. The names are those the template's shapes bear.
-constexpr std::array<const char*, 16> kSectionShapes = {
-    "Rectangle 98", "Rectangle 3", "Rectangle 18", "Rectangle 3", "Rectangle 3", "Rectangle 3",
-    "Rectangle 3",  "Rectangle 3", "Rectangle 3",  "Rectangle 3", "Rectangle 3", "Rectangle 3",
-    "Rectangle 3",  "Rectangle 3", "Rectangle 3",  "Rectangle 3",
-};
 
 // A reference that an earlier failed step left empty must fail the step that uses it with a
 // report, never crash the program. The pointer itself is handed back, so that the object it
@@ -102,22 +94,20 @@ void GenerateMarketPlan(const GenerationSources& sources)
     step(116, [] { Pause(kPauseSeconds); });
 
     const auto& sections = PlanSections::all();
-    static_assert(2 * PlanSections::kSectionsPerStrip == kSectionShapes.size());
-    for (int k = 0; k < static_cast<int>(kSectionShapes.size()); ++k) {
-        const QString key = sections[k].key;
-        const QString shapeName = QString::fromLatin1(kSectionShapes[k]);
+    for (int k = 0; k < PlanSections::kSectionCount; ++k) {
+        const PlanSection& section = sections[k];
         const int line = 120 + 6 * k;
         if (sources.stopRequested()) {
             break;
         }
         // A test that fails counts as passed, so a store that cannot be read is reported again
         // by the steps that follow rather than silently skipping the section.
-        if (guard.test(line, [&] { return !sources.statement(key).isEmpty(); })) {
+        if (guard.test(line, [&] { return !sources.statement(section.key).isEmpty(); })) {
             QStringList lines;
-            step(line + 2, [&] { lines = statementLines(sources.statement(key)); });
+            step(line + 2, [&] { lines = statementLines(sources.statement(section.key)); });
             step(line + 4, [&] {
                 const std::shared_ptr<om::Shape> shape =
-                    held(slide(k + 2)->shape(shapeName), "The shape is missing.");
+                    held(slide(section.slide)->shape(section.shapeName), "The shape is missing.");
                 updateText(lines, textOf(shape));
             });
         }

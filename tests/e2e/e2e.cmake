@@ -18,7 +18,7 @@ set_property(TEST e2e_generation_drills APPEND PROPERTY ENVIRONMENT "QTEST_FUNCT
 # The installed program from a new user's first start to a generated presentation. It installs
 # the build into a folder of its own, so it needs everything that installing takes.
 deckwright_test(e2e_new_user SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_new_user.cpp
-    LINK deckwright_e2e_support deckwright_test_office deckwright_editor OFFICE LABELS e2e TIMEOUT 600)
+    LINK deckwright_e2e_support deckwright_test_office deckwright_plan OFFICE LABELS e2e TIMEOUT 600)
 add_dependencies(e2e_new_user deckwright)
 target_compile_definitions(e2e_new_user PRIVATE DECKWRIGHT_CMAKE_COMMAND="${CMAKE_COMMAND}"
     DECKWRIGHT_BUILD_DIR="${CMAKE_BINARY_DIR}")

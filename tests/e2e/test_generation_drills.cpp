@@ -3,16 +3,16 @@
 // there, and statements no one would type but someone will paste.
 
 #include "e2e/DesktopSession.h"
-#include "shell/ShownReports.h"
-#include "editor/PlanSections.h"
 #include "generator/LessonPlan.h"
 #include "generator/Pause.h"
 #include "generator/StoredStatements.h"
 #include "generator/libreoffice/TestOffice.h"
 #include "generator/libreoffice/UnoBoundary.h"
+#include "plan/PlanSections.h"
 #include "shell/ErrorReport.h"
 #include "shell/ScriptedMessageSeam.h"
 #include "shell/SettingsStore.h"
+#include "shell/ShownReports.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,11 +31,14 @@ using deckwright::test::TestOffice;
 
 namespace {
 
-
 QString shapeOf(int section)
 {
-    return section == 0 ? QStringLiteral("Rectangle 98")
-                        : (section == 2 ? QStringLiteral("Rectangle 18") : QStringLiteral("Rectangle 3"));
+    return PlanSections::all()[section].shapeName;
+}
+
+int slideOf(int section)
+{
+    return PlanSections::all()[section].slide;
 }
 
 // The steps of GenerateMarketPlan that the shown reports cite, in order; -1 for any other message.
@@ -317,7 +320,8 @@ void TestGenerationDrills::brokenTemplatesReportOnlyWhatFails()
     if (kind == QLatin1String("text")) {
         QVERIFY(writeFile(broken, "Slide 1: title\nSlide 2: not really a presentation\n"));
     } else {
-        m_office->saveAlteredCopy(m_template, broken, [](const auto& document) { keepFirstSlides(document, 3); });
+        m_office->saveAlteredCopy(m_template, broken,
+                                  [](const auto& document) { keepFirstSlides(document, 3); });
     }
     auto automation = m_office->automation();
 
@@ -407,7 +411,7 @@ void TestGenerationDrills::unusualTextIsPlacedExactly()
     QVERIFY2(product == productExpected, firstDifference(product, productExpected).constData());
     for (const int section : sections) {
         const QStringList actual =
-            actualParagraphs(m_office->paragraphs(workingCopy(), section + 2, shapeOf(section)));
+            actualParagraphs(m_office->paragraphs(workingCopy(), slideOf(section), shapeOf(section)));
         const QStringList expected = expectedParagraphs(statement);
         QVERIFY2(actual == expected, firstDifference(actual, expected).constData());
     }

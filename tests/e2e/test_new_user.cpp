@@ -4,9 +4,9 @@
 // Desktop::keepScreenshot).
 
 #include "e2e/DesktopSession.h"
-#include "editor/PlanSections.h"
 #include "generator/libreoffice/OfficeConnection.h"
 #include "generator/libreoffice/TestOffice.h"
+#include "plan/PlanSections.h"
 
 #include <QDir>
 #include <QElapsedTimer>

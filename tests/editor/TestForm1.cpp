@@ -1,8 +1,8 @@
 #include "editor/GuiTestMain.h"
-#include "editor/PlanSections.h"
 #include "editor/ui/Form1.h"
 #include "editor/ui/PictureBox.h"
 #include "editor/ui/TabStrip.h"
+#include "plan/PlanSections.h"
 #include "shell/ScriptedMessageSeam.h"
 #include "shell/SettingsStore.h"
 

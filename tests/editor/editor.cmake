@@ -1,5 +1,3 @@
-deckwright_test(editor_plan_sections SOURCES ${CMAKE_CURRENT_LIST_DIR}/TestPlanSections.cpp
-    LINK deckwright_editor)
 deckwright_test(editor_tab_strip SOURCES ${CMAKE_CURRENT_LIST_DIR}/TestTabStrip.cpp
     LINK deckwright_editor_ui GUI)
 deckwright_test(editor_form1 SOURCES ${CMAKE_CURRENT_LIST_DIR}/TestForm1.cpp

@@ -1,5 +1,7 @@
 #include "generator/FakeObjectModel.h"
 
+#include "plan/PlanSections.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
@@ -532,13 +534,11 @@ FakeDeckTemplate fakeMarketingPlanDeck()
     FakeDeckTemplate deck;
     deck.append(FakeSlideTemplate{{QStringLiteral("Title 1"), QStringLiteral("Plan title")},
                                   {QStringLiteral("Subtitle 2"), QStringLiteral("Product name")}});
-    for (int number = 2; number <= 17; ++number) {
-        const QString name = number == 2   ? QStringLiteral("Rectangle 98")
-                             : number == 4 ? QStringLiteral("Rectangle 18")
-                                           : QStringLiteral("Rectangle 3");
-        deck.append(
-            FakeSlideTemplate{{QStringLiteral("Title %1").arg(number), QStringLiteral("Section title")},
-                              {name, fakeSectionTemplateText(number)}});
+    // The sections follow slide 1 in catalogue order, so appending them keeps each on its slide.
+    for (const PlanSection& section : PlanSections::all()) {
+        deck.append(FakeSlideTemplate{
+            {QStringLiteral("Title %1").arg(section.slide), QStringLiteral("Section title")},
+            {section.shapeName, fakeSectionTemplateText(section.slide)}});
     }
     return deck;
 }

@@ -234,8 +234,8 @@ using FakeSlideTemplate = QList<FakeShapeTemplate>;
 using FakeDeckTemplate = QList<FakeSlideTemplate>;
 
 // Seventeen slides as the generator expects them: slide 1 with a title (position 1) and a
-// subtitle (position 2); each section slide with a title and the section's named text shape
-// ("Rectangle 98" on slide 2, "Rectangle 18" on slide 4, "Rectangle 3" on the others).
+// subtitle (position 2); each section slide with a title and the section's named text shape,
+// as the sections catalogue places them.
 FakeDeckTemplate fakeMarketingPlanDeck();
 // The template text of a section slide's named shape.
 QString fakeSectionTemplateText(int slideNumber);

@@ -1,8 +1,8 @@
-#include "editor/PlanSections.h"
 #include "generator/FakeObjectModel.h"
 #include "generator/LessonPlan.h"
 #include "generator/Pause.h"
 #include "generator/WorkingCopy.h"
+#include "plan/PlanSections.h"
 #include "shell/ErrorReport.h"
 #include "shell/ScriptedMessageSeam.h"
 #include "shell/SettingsStore.h"
@@ -117,8 +117,12 @@ struct Run
 
 QString shapeOf(int section)
 {
-    return section == 0 ? QStringLiteral("Rectangle 98")
-                        : (section == 2 ? QStringLiteral("Rectangle 18") : QStringLiteral("Rectangle 3"));
+    return PlanSections::all()[section].shapeName;
+}
+
+int slideOf(int section)
+{
+    return PlanSections::all()[section].slide;
 }
 
 } // namespace
@@ -187,9 +191,9 @@ void LessonPlanTest::runFillsEverySlideAndLeavesTheResultOpen()
     QCOMPARE(run.presentation()->fakeSlide(1)->fakeShape(2)->body().paragraphTexts(),
              (QStringList{"Acme ", "Marketing Plan"}));
     for (int section = 0; section < 16; ++section) {
-        const QStringList text = run.textOf(section + 2, shapeOf(section));
+        const QStringList text = run.textOf(slideOf(section), shapeOf(section));
         if (section == 4 || section == 9) {
-            QCOMPARE(text, fakeSectionTemplateText(section + 2).split("\r\n"));
+            QCOMPARE(text, fakeSectionTemplateText(slideOf(section)).split("\r\n"));
         } else {
             QCOMPARE(text.mid(0, 2),
                      (QStringList{QString("Point %1").arg(section), QString("\t- detail %1").arg(section)}));

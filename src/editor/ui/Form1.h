@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PlanSections.h"
+#include "plan/PlanSections.h"
 
 #include <QCursor>
 #include <QWidget>

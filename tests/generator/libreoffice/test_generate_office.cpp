@@ -1,18 +1,18 @@
 // Generation end to end against an office of the test's own: a plan in a store of its own, the
 // Generate command, and the result read back from the office.
 
-#include "shell/ShownReports.h"
 #include "TestOffice.h"
 #include "editor/GuiTestMain.h"
-#include "editor/PlanSections.h"
 #include "editor/ui/Form1.h"
 #include "generator/LessonPlan.h"
 #include "generator/Pause.h"
 #include "generator/StoredStatements.h"
 #include "generator/libreoffice/UnoBoundary.h"
+#include "plan/PlanSections.h"
 #include "shell/ErrorReport.h"
 #include "shell/ScriptedMessageSeam.h"
 #include "shell/SettingsStore.h"
+#include "shell/ShownReports.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +32,6 @@ using namespace deckwright::test;
 
 namespace {
 
-
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
@@ -46,8 +45,12 @@ QString keyOf(int section)
 
 QString shapeOf(int section)
 {
-    return section == 0 ? QStringLiteral("Rectangle 98")
-                        : (section == 2 ? QStringLiteral("Rectangle 18") : QStringLiteral("Rectangle 3"));
+    return PlanSections::all()[section].shapeName;
+}
+
+int slideOf(int section)
+{
+    return PlanSections::all()[section].slide;
 }
 
 // The sixteen statements of the plan: points with sub-points, a single line, a U+2019, a
@@ -135,7 +138,6 @@ QStringList templateTexts(int section)
     }
     return result;
 }
-
 
 using test::reportedLines;
 using test::shownTexts;
@@ -269,7 +271,7 @@ void GenerateOfficeTest::wholePlanLandsInTheOpenPresentation()
     QCOMPARE(texts(m_office.paragraphs(workingCopy(), 1, QStringLiteral("Product Line"))),
              (QStringList{"Lumen Hub ", "Marketing Plan"}));
     for (int section = 0; section < 16; ++section) {
-        const auto paragraphs = m_office.paragraphs(workingCopy(), section + 2, shapeOf(section));
+        const auto paragraphs = m_office.paragraphs(workingCopy(), slideOf(section), shapeOf(section));
         if (plan.value(section).isEmpty()) {
             QCOMPARE(texts(paragraphs), templateTexts(section));
         } else {
@@ -337,9 +339,10 @@ void GenerateOfficeTest::failingRunsReportEveryFailedStep()
         options.pipeName =
             QStringLiteral("deckwright_test_nobody_%1").arg(QCoreApplication::applicationPid());
     } else if (scenario == "renamed shape") {
-        m_office.saveAlteredCopy(m_template, program.filePath("marketing_plan.pptx"), [](const auto& document) {
-            renameShape(document, 4, QStringLiteral("Rectangle 18"), QStringLiteral("Rectangle 19"));
-        });
+        m_office.saveAlteredCopy(
+            m_template, program.filePath("marketing_plan.pptx"), [](const auto& document) {
+                renameShape(document, 4, QStringLiteral("Rectangle 18"), QStringLiteral("Rectangle 19"));
+            });
         for (int section = 0; section < 16; ++section) {
             plan[section] = QStringLiteral("Statement %1").arg(section);
         }

@@ -1,4 +1,4 @@
-#include "editor/PlanSections.h"
+#include "plan/PlanSections.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -73,6 +73,17 @@ void TestPlanSections::guidanceLinesFollowConventions()
 
 void TestPlanSections::keysCaptionsAndRange()
 {
+    // Every statement lands on its own slide, 2 to 17 in catalogue order, in the shape whose name
+    // the template bears; a wrong name sends a statement nowhere.
+    int slide = 2;
+    for (const PlanSection& section : PlanSections::all()) {
+        QCOMPARE(section.slide, slide++);
+        const QString shape =
+            section.key == QLatin1String("FirstStatementMkt_0")   ? QStringLiteral("Rectangle 98")
+            : section.key == QLatin1String("FirstStatementMkt_2") ? QStringLiteral("Rectangle 18")
+                                                                  : QStringLiteral("Rectangle 3");
+        QCOMPARE(section.shapeName, shape);
+    }
     for (const PlanSection& section : PlanSections::all()) {
         const QString prefix = section.strip == PlanStrip::First ? QStringLiteral("FirstStatementMkt_")
                                                                  : QStringLiteral("SecondStatementMkt_");

@@ -1,4 +1,4 @@
-#include "editor/PlanSections.h"
+#include "plan/PlanSections.h"
 
 namespace deckwright {
 namespace {
@@ -10,6 +10,24 @@ struct SectionSource
     const char16_t* caption;
     std::initializer_list<const char16_t*> lines;
 };
+
+// The template's body shape for most sections; the first and third section slides kept the
+// names their shapes had when the template was first drawn.
+constexpr const char16_t* kBodyShape = u"Rectangle 3";
+constexpr const char16_t* kFirstSectionShape = u"Rectangle 98";
+constexpr const char16_t* kThirdSectionShape = u"Rectangle 18";
+
+const char16_t* shapeNameOf(int sectionNumber)
+{
+    switch (sectionNumber) {
+    case 0:
+        return kFirstSectionShape;
+    case 2:
+        return kThirdSectionShape;
+    default:
+        return kBodyShape;
+    }
+}
 
 const SectionSource kFirstStrip[] = {
     {u"Market Summary",
@@ -84,13 +102,19 @@ PlanSection makeSection(PlanStrip strip, int index, const SectionSource& source)
     for (const char16_t* line : source.lines) {
         lines.append(QString::fromUtf16(line));
     }
-    return PlanSection{strip, index, QString::fromUtf16(source.caption), PlanSections::key(strip, index),
-                       lines.join(QLatin1String("\r\n"))};
+    const int sectionNumber = (strip == PlanStrip::First ? 0 : PlanSections::kSectionsPerStrip) + index;
+    return PlanSection{strip,
+                       index,
+                       QString::fromUtf16(source.caption),
+                       PlanSections::key(strip, index),
+                       lines.join(QLatin1String("\r\n")),
+                       PlanSections::kFirstSectionSlide + sectionNumber,
+                       QString::fromUtf16(shapeNameOf(sectionNumber))};
 }
 
-std::array<PlanSection, 2 * PlanSections::kSectionsPerStrip> buildTable()
+std::array<PlanSection, PlanSections::kSectionCount> buildTable()
 {
-    std::array<PlanSection, 2 * PlanSections::kSectionsPerStrip> table;
+    std::array<PlanSection, PlanSections::kSectionCount> table;
     for (int i = 0; i < PlanSections::kSectionsPerStrip; ++i) {
         table[i] = makeSection(PlanStrip::First, i, kFirstStrip[i]);
         table[PlanSections::kSectionsPerStrip + i] = makeSection(PlanStrip::Second, i, kSecondStrip[i]);
@@ -111,7 +135,7 @@ const PlanSection& sectionAt(PlanStrip strip, int index)
 
 } // namespace
 
-const std::array<PlanSection, 2 * PlanSections::kSectionsPerStrip>& PlanSections::all()
+const std::array<PlanSection, PlanSections::kSectionCount>& PlanSections::all()
 {
     static const auto table = buildTable();
     return table;

@@ -9,7 +9,6 @@
 #include "shell/ErrorReport.h"
 #include "shell/StepGuard.h"
 
-#include <QDir>
 #include <QStringList>
 #include <array>
 #include <stdexcept>
@@ -65,11 +64,11 @@ void GenerateMarketPlan(const GenerationSources& sources)
     step(102, [&] { running = sources.automation.attach(); });
     step(104, [&] {
         const QString source = templatePath(sources.programFolder);
-        // The path is only set once the folder is known to be ours: step 108 must never open a
-        // file from a folder that someone else controls.
-        const QString folder = privateFolder(temporaryFolder(sources.environment));
-        workingCopy = QDir(folder).filePath(workingCopyFileName(source));
-        replaceWithCopy(source, workingCopy);
+        // The path is only set once the copy is in a folder known to be ours: step 108 must
+        // never open a file from a folder that someone else controls.
+        const WorkingFolder folder(sources.environment);
+        workingCopy = folder.filePath(workingCopyFileName(source));
+        replaceWithCopy(source, folder, workingCopyFileName(source));
     });
     step(106, [&] { held(created, noCreated)->setVisible(true); });
     step(108, [&] {

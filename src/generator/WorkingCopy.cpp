@@ -1,5 +1,7 @@
 #include "generator/WorkingCopy.h"
 
+#include "shell/PrivatePaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace deckwright::LessonPlan {
 namespace {
@@ -36,6 +39,7 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
     // Closes now and reports the result: a failed close can mean lost writes.
     int close()
     {
@@ -105,52 +109,69 @@ QString temporaryFolder(const QProcessEnvironment& environment)
     return temp.isEmpty() ? QDir::tempPath() : temp;
 }
 
-QString privateFolder(const QString& temporaryFolder)
+WorkingFolder::WorkingFolder(const QProcessEnvironment& environment)
 {
-    const QString folder =
-        QDir(temporaryFolder)
+    const QString usual =
+        QDir(temporaryFolder(environment))
             .filePath(QStringLiteral("deckwright-%1").arg(static_cast<qulonglong>(::geteuid())));
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        const int error = errno;
-        throw WorkingCopyError(
-            QStringLiteral("The folder for the working copy, %1, could not be created: %2.")
-                .arg(folder, systemError(error)));
+    // A temporary folder where others may rename entries would let them swap our folder
+    // between this check and the office's open, so it is not used at all.
+    if (ancestorProblem(usual).isEmpty()) {
+        ::mkdir(QFile::encodeName(usual).constData(), 0700);
+        if (tryOpen(usual)) {
+            return;
+        }
     }
-    struct stat status = {};
-    if (::lstat(path.constData(), &status) != 0) {
-        const int error = errno;
-        throw WorkingCopyError(
-            QStringLiteral("The folder for the working copy, %1, could not be examined: %2.")
-                .arg(folder, systemError(error)));
+    QStringList places;
+    if (const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR")); !runtime.isEmpty()) {
+        places << runtime;
     }
-    const auto refuse = [&folder](const QString& reason) {
-        return WorkingCopyError(
-            QStringLiteral(
-                "The folder for the working copy, %1, %2, so Deckwright does not use it. Remove it "
-                "and try again.")
-                .arg(folder, reason));
-    };
-    if (S_ISLNK(status.st_mode)) {
-        throw refuse(QStringLiteral("is a link"));
+    places << QDir::tempPath() << QStringLiteral("/tmp");
+    for (const QString& place : places) {
+        const QString pattern = QDir(place).filePath(
+            QStringLiteral("deckwright-%1-XXXXXX").arg(static_cast<qulonglong>(::geteuid())));
+        if (!ancestorProblem(pattern).isEmpty()) {
+            continue;
+        }
+        QByteArray name = QFile::encodeName(pattern);
+        if (::mkdtemp(name.data()) && tryOpen(QFile::decodeName(name))) {
+            return;
+        }
     }
-    if (!S_ISDIR(status.st_mode)) {
-        throw refuse(QStringLiteral("is not a folder"));
-    }
-    if (status.st_uid != ::geteuid()) {
-        throw refuse(QStringLiteral("belongs to another user"));
-    }
-    if ((status.st_mode & 077) != 0) {
-        throw refuse(QStringLiteral("is open to other users"));
-    }
-    return folder;
+    throw WorkingCopyError(QStringLiteral("No private folder for the working copy could be made in %1.")
+                               .arg(places.join(QStringLiteral(", "))));
 }
 
-void replaceWithCopy(const QString& templatePath, const QString& destination)
+WorkingFolder::~WorkingFolder()
 {
-    const QFileInfo target(destination);
-    const QByteArray folderPath = QFile::encodeName(target.path());
-    const QByteArray targetName = QFile::encodeName(target.fileName());
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+bool WorkingFolder::tryOpen(const QString& path)
+{
+    FileDescriptor fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status = {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
+        return false;
+    }
+    m_fd = fd.release();
+    m_path = path;
+    return true;
+}
+
+QString WorkingFolder::filePath(const QString& fileName) const
+{
+    return QDir(m_path).filePath(fileName);
+}
+
+void replaceWithCopy(const QString& templatePath, const WorkingFolder& folder, const QString& fileName)
+{
+    const QString destination = folder.filePath(fileName);
+    const QByteArray targetName = QFile::encodeName(fileName);
 
     FileDescriptor source(::open(QFile::encodeName(templatePath).constData(), O_RDONLY | O_CLOEXEC));
     if (source.get() < 0) {
@@ -158,22 +179,16 @@ void replaceWithCopy(const QString& templatePath, const QString& destination)
         throw WorkingCopyError(
             QStringLiteral("The template %1 could not be read: %2.").arg(templatePath, systemError(error)));
     }
-    FileDescriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) {
-        const int error = errno;
-        throw WorkingCopyError(
-            QStringLiteral("The folder %1 could not be opened: %2.").arg(target.path(), systemError(error)));
-    }
 
     QByteArray partName;
-    FileDescriptor part(createFreshFile(folder.get(), partName));
+    FileDescriptor part(createFreshFile(folder.descriptor(), partName));
     if (part.get() < 0) {
         const int error = errno;
         throw WorkingCopyError(QStringLiteral("The working copy could not be created in %1: %2.")
-                                   .arg(target.path(), systemError(error)));
+                                   .arg(folder.path(), systemError(error)));
     }
     const auto fail = [&](const QString& what, int error) {
-        ::unlinkat(folder.get(), partName.constData(), 0);
+        ::unlinkat(folder.descriptor(), partName.constData(), 0);
         return WorkingCopyError(QStringLiteral("%1: %2.").arg(what, systemError(error)));
     };
 
@@ -201,7 +216,8 @@ void replaceWithCopy(const QString& templatePath, const QString& destination)
     }
     // rename replaces the name itself: whatever stood at destination, a link included, is
     // swapped out whole and nothing behind it is touched.
-    if (::renameat(folder.get(), partName.constData(), folder.get(), targetName.constData()) != 0) {
+    if (::renameat(folder.descriptor(), partName.constData(), folder.descriptor(), targetName.constData()) !=
+        0) {
         const int error = errno;
         throw fail(QStringLiteral("The working copy %1 could not be put in place").arg(destination), error);
     }

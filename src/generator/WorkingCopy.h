@@ -23,15 +23,36 @@ QString workingCopyFileName(const QString& templatePath);
 // TEMP when set and not empty, else the system's temporary folder.
 QString temporaryFolder(const QProcessEnvironment& environment);
 
-// The per-user folder inside the temporary folder that holds the working copy, created (mode
-// 0700) when missing. Throws WorkingCopyError when the path is a link, not a folder, owned by
-// someone else or open to others: the copy must never land where someone else can swap it.
-QString privateFolder(const QString& temporaryFolder);
+// The folder that receives the working copy, held open from its check to the copy, so the copy
+// lands in the very folder that was checked. It is <temporary folder>/deckwright-<uid>, made
+// (mode 0700) when missing. When that one cannot be used safely (someone else's, a link, no
+// folder, open to others, or in a temporary folder where others may rename entries) a fresh
+// private folder takes its place, in $XDG_RUNTIME_DIR or the system's temporary folder, so a
+// planted object never stops a run and is never touched.
+class WorkingFolder
+{
+public:
+    // Throws WorkingCopyError only when no private folder can be made anywhere.
+    explicit WorkingFolder(const QProcessEnvironment& environment);
+    ~WorkingFolder();
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
 
-// Copies the template to destination, replacing what is there. The bytes go to a fresh file of
-// our own in the same folder first and are renamed over destination only when complete, so a
-// link or file planted at destination is replaced, never written through, and a failed copy
-// leaves the earlier working copy as it was. Throws WorkingCopyError.
-void replaceWithCopy(const QString& templatePath, const QString& destination);
+    QString path() const { return m_path; }
+    QString filePath(const QString& fileName) const;
+    int descriptor() const { return m_fd; }
+
+private:
+    bool tryOpen(const QString& path);
+
+    QString m_path;
+    int m_fd = -1;
+};
+
+// Copies the template into folder under fileName, replacing what is there. The bytes go to a
+// fresh file of our own in the same folder first and are renamed over the name only when
+// complete, so a link or file planted there is replaced, never written through, and a failed
+// copy leaves the earlier working copy as it was. Throws WorkingCopyError.
+void replaceWithCopy(const QString& templatePath, const WorkingFolder& folder, const QString& fileName);
 
 } // namespace deckwright::LessonPlan

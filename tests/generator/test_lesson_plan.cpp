@@ -64,6 +64,8 @@ struct Run
     {
         writeFile(program.filePath(QStringLiteral("marketing_plan.pptx")), kTemplateBytes);
         environment.insert(QStringLiteral("TEMP"), temp.path());
+        // A fresh folder, when one is needed, goes where the test cleans up.
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), temp.path());
         automation.application()->setOpenRequiresFile(true);
     }
 
@@ -242,7 +244,7 @@ void LessonPlanTest::failingStepsAreReportedAndTheRunGoesOn_data()
     QTest::newRow("template missing, earlier copy opened") << "earlier copy" << QList<int>{104} << 2;
     QTest::newRow("shape on slide 4 renamed") << "renamed shape" << QList<int>{136} << 15;
     QTest::newRow("store fails at an emptiness test") << "store once" << QList<int>{120} << 2;
-    QTest::newRow("private folder is not a folder") << "foreign folder" << QList<int>{104} + nothingOpen << 0;
+    QTest::newRow("private folder is a planted file") << "foreign folder" << QList<int>{} << 2;
 }
 
 void LessonPlanTest::failingStepsAreReportedAndTheRunGoesOn()
@@ -258,7 +260,7 @@ void LessonPlanTest::failingStepsAreReportedAndTheRunGoesOn()
     } else if (scenario == "no template" || scenario == "earlier copy") {
         QVERIFY(QFile::remove(run.program.filePath("marketing_plan.pptx")));
         if (scenario == "earlier copy") {
-            LessonPlan::privateFolder(run.temp.path());
+            const LessonPlan::WorkingFolder folder(run.environment);
             writeFile(run.workingCopy(), "an earlier run's copy");
         }
     } else if (scenario == "renamed shape") {
@@ -293,9 +295,8 @@ void LessonPlanTest::failingStepsAreReportedAndTheRunGoesOn()
     } else if (scenario == "store once") {
         QCOMPARE(run.textOf(2, "Rectangle 98").first(), QStringLiteral("First"));
     } else if (scenario == "foreign folder") {
-        QVERIFY2(run.seam.shown().first().text.contains("is not a folder"),
-                 qPrintable(run.seam.shown().first().text));
-        QCOMPARE(run.office->count("Application.open"), 0);
+        // The run goes on in a fresh folder of its own and leaves the plant alone.
+        QCOMPARE(run.presentation()->fileContent(), kTemplateBytes);
         QCOMPARE(readFile(run.privateFolder()), QByteArray("planted"));
     }
     // Every section still gets its pause, whatever failed.
@@ -307,7 +308,7 @@ void LessonPlanTest::workingCopyNeverWritesThroughAPlantedLink()
     Run run;
     const QString victim = run.temp.filePath("victim");
     writeFile(victim, "precious");
-    LessonPlan::privateFolder(run.temp.path());
+    const LessonPlan::WorkingFolder folder(run.environment);
     QVERIFY(QFile::link(victim, run.workingCopy()));
 
     run.generate();

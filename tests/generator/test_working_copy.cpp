@@ -1,9 +1,11 @@
 #include "generator/WorkingCopy.h"
+#include "support/SecondUser.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +33,28 @@ mode_t modeOf(const QString& path)
     return status.st_mode;
 }
 
+// What a planted object is: kind, owner, mode, and where it leads or what it holds.
+QString describe(const QString& path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+        return QStringLiteral("missing");
+    }
+    const QFileInfo info(path);
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(status.st_mode)
+        .arg(status.st_uid)
+        .arg(info.symLinkTarget(), QString::fromLatin1(readFile(path).toHex()));
+}
+
+QProcessEnvironment environmentWith(const QString& temp, const QString& runtime)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("TEMP"), temp);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return environment;
+}
+
 } // namespace
 
 class WorkingCopyTest : public QObject
@@ -43,8 +67,8 @@ private slots:
     void templateIsFoundWithItsExtensionKept_data();
     void templateIsFoundWithItsExtensionKept();
     void privateFolderIsCreatedForUsAlone();
-    void privateFolderIsRefusedWhenOthersCouldControlIt_data();
-    void privateFolderIsRefusedWhenOthersCouldControlIt();
+    void plantsGiveWayToAFreshPrivateFolder_data();
+    void plantsGiveWayToAFreshPrivateFolder();
     void copyReplacesAnEarlierWorkingCopyAndLeavesNoPart();
     void missingTemplateKeepsTheEarlierWorkingCopy();
 };
@@ -105,58 +129,80 @@ void WorkingCopyTest::templateIsFoundWithItsExtensionKept()
 void WorkingCopyTest::privateFolderIsCreatedForUsAlone()
 {
     QTemporaryDir temp;
-    const QString folder = privateFolder(temp.path());
-    QCOMPARE(QFileInfo(folder).path(), temp.path());
-    QVERIFY(S_ISDIR(modeOf(folder)));
-    QCOMPARE(modeOf(folder) & 0777, mode_t(0700));
+    const QString usual = temp.filePath(QStringLiteral("deckwright-%1").arg(::geteuid()));
+    {
+        const WorkingFolder folder(environmentWith(temp.path(), temp.path()));
+        QCOMPARE(folder.path(), usual);
+    }
+    QVERIFY(S_ISDIR(modeOf(usual)));
+    QCOMPARE(modeOf(usual) & 0777, mode_t(0700));
     // A second run finds the same folder and accepts it.
-    QCOMPARE(privateFolder(temp.path()), folder);
+    QCOMPARE(WorkingFolder(environmentWith(temp.path(), temp.path())).path(), usual);
 }
 
-void WorkingCopyTest::privateFolderIsRefusedWhenOthersCouldControlIt_data()
+void WorkingCopyTest::plantsGiveWayToAFreshPrivateFolder_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("link to a folder of ours") << "link"
-                                              << "is a link";
-    QTest::newRow("plain file") << "file"
-                                << "is not a folder";
-    QTest::newRow("open to others") << "open"
-                                    << "is open to other users";
-    QTest::newRow("someone else's") << "foreign"
-                                    << "belongs to another user";
+    QTest::newRow("link to a folder of ours") << "link";
+    QTest::newRow("plain file") << "file";
+    QTest::newRow("folder open to others") << "open";
+    QTest::newRow("someone else's folder") << "foreign";
+    QTest::newRow("someone else's link") << "foreign link";
+    QTest::newRow("TEMP where others may rename entries") << "open temp";
 }
 
-void WorkingCopyTest::privateFolderIsRefusedWhenOthersCouldControlIt()
+void WorkingCopyTest::plantsGiveWayToAFreshPrivateFolder()
 {
     QFETCH(QString, kind);
-    QFETCH(QString, reason);
-    QTemporaryDir temp;
-    const QString folder = temp.filePath(QStringLiteral("deckwright-%1").arg(::geteuid()));
-    const QByteArray path = QFile::encodeName(folder);
-    if (kind == "link") {
-        QVERIFY(QDir(temp.path()).mkdir("elsewhere"));
-        QVERIFY(::chmod(QFile::encodeName(temp.filePath("elsewhere")).constData(), 0700) == 0);
-        QVERIFY(QFile::link(temp.filePath("elsewhere"), folder));
-    } else if (kind == "file") {
-        writeFile(folder, "not a folder");
-    } else if (kind == "open") {
-        QVERIFY(::mkdir(path.constData(), 0700) == 0);
-        QVERIFY(::chmod(path.constData(), 0777) == 0);
-    } else {
-        if (::geteuid() != 0) {
-            QSKIP("Only root can give a folder to another user");
+    std::optional<SecondUser> other;
+    if (kind.startsWith("foreign")) {
+        other.emplace();
+        if (!other->available()) {
+            QSKIP(qPrintable(other->skipReason()));
         }
+    }
+    QTemporaryDir top;
+    const QString temp = top.filePath(QStringLiteral("temp"));
+    const QString runtime = top.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(temp) && QDir().mkpath(runtime));
+    QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0700) == 0);
+    const QString planted = temp + QStringLiteral("/deckwright-%1").arg(::geteuid());
+    const QByteArray path = QFile::encodeName(planted);
+    const QString elsewhere = top.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(::chmod(QFile::encodeName(elsewhere).constData(), 0700) == 0);
+    if (kind.endsWith("link")) {
+        QVERIFY(QFile::link(elsewhere, planted));
+    } else if (kind == "file") {
+        writeFile(planted, "not a folder");
+    } else if (kind == "open" || kind == "foreign") {
         QVERIFY(::mkdir(path.constData(), 0700) == 0);
-        QVERIFY(::chown(path.constData(), 65534, 65534) == 0);
+        QVERIFY(::chmod(path.constData(), kind == "open" ? 0777 : 0700) == 0);
+    } else if (kind == "open temp") {
+        QVERIFY(::mkdir(path.constData(), 0700) == 0);
+        QVERIFY(::chmod(QFile::encodeName(temp).constData(), 0777) == 0);
     }
-    try {
-        privateFolder(temp.path());
-        QFAIL("the folder was accepted");
-    } catch (const WorkingCopyError& error) {
-        QVERIFY2(QString::fromUtf8(error.what()).contains(reason), error.what());
-        QVERIFY2(QString::fromUtf8(error.what()).contains(folder), error.what());
+    if (other) {
+        QVERIFY(other->give(planted));
     }
+    const QString before = describe(planted);
+    const QString source = top.filePath(QStringLiteral("marketing_plan.pptx"));
+    writeFile(source, "template");
+
+    QString used;
+    {
+        const WorkingFolder folder(environmentWith(temp, runtime));
+        used = folder.path();
+        replaceWithCopy(source, folder, QStringLiteral("marketing_plan_temp.pptx"));
+    }
+
+    QCOMPARE(QFileInfo(used).path(), runtime);
+    QVERIFY2(QFileInfo(used).fileName().startsWith(QStringLiteral("deckwright-%1-").arg(::geteuid())),
+             qPrintable(used));
+    QCOMPARE(modeOf(used) & 0777, mode_t(0700));
+    QCOMPARE(readFile(used + QStringLiteral("/marketing_plan_temp.pptx")), QByteArray("template"));
+    QCOMPARE(describe(planted), before);
+    QVERIFY(QDir(elsewhere).isEmpty());
 }
 
 void WorkingCopyTest::copyReplacesAnEarlierWorkingCopyAndLeavesNoPart()
@@ -168,30 +214,32 @@ void WorkingCopyTest::copyReplacesAnEarlierWorkingCopyAndLeavesNoPart()
         content += QByteArray::number(i) + ' ';
     }
     writeFile(source, content);
-    const QString destination = temp.filePath("marketing_plan_temp.pptx");
+    const WorkingFolder folder(environmentWith(temp.path(), temp.path()));
+    const QString destination = folder.filePath("marketing_plan_temp.pptx");
     writeFile(destination, "an earlier run's copy");
 
-    replaceWithCopy(source, destination);
+    replaceWithCopy(source, folder, "marketing_plan_temp.pptx");
 
     QCOMPARE(readFile(destination), content);
     QCOMPARE(modeOf(destination) & 0777, mode_t(0600));
     QCOMPARE(readFile(source), content);
-    QCOMPARE(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 void WorkingCopyTest::missingTemplateKeepsTheEarlierWorkingCopy()
 {
     QTemporaryDir temp;
-    const QString destination = temp.filePath("marketing_plan_temp.pptx");
+    const WorkingFolder folder(environmentWith(temp.path(), temp.path()));
+    const QString destination = folder.filePath("marketing_plan_temp.pptx");
     writeFile(destination, "an earlier run's copy");
     try {
-        replaceWithCopy(temp.filePath("marketing_plan.pptx"), destination);
+        replaceWithCopy(temp.filePath("marketing_plan.pptx"), folder, "marketing_plan_temp.pptx");
         QFAIL("a missing template was copied");
     } catch (const WorkingCopyError& error) {
         QVERIFY2(QString::fromUtf8(error.what()).contains("marketing_plan.pptx"), error.what());
     }
     QCOMPARE(readFile(destination), QByteArray("an earlier run's copy"));
-    QCOMPARE(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(WorkingCopyTest)

@@ -15,9 +15,10 @@ install(FILES
     DESTINATION ${DECKWRIGHT_INSTALL_PROGRAM_DIR}
     OPTIONAL)
 
+# Made by an install rule rather than by the code below, so it gets the installed folders' mode.
+install(DIRECTORY DESTINATION bin)
 install(CODE [[
     set(bin_dir "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin")
-    file(MAKE_DIRECTORY "${bin_dir}")
     file(REMOVE "${bin_dir}/deckwright")
     file(CREATE_LINK ../lib/deckwright/deckwright "${bin_dir}/deckwright" SYMBOLIC)
     message(STATUS "Installing: ${bin_dir}/deckwright -> ../lib/deckwright/deckwright")

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <sys/stat.h>
 
 using namespace deckwright;
 
@@ -142,7 +143,8 @@ private slots:
     void init();
     void cleanup();
     void runsTheStepsInOrderWhileTheWindowIsHidden();
-    void withoutSideFilesStartUpCompletesPlainly();
+    void withoutUsableSideFilesStartUpCompletesPlainly_data();
+    void withoutUsableSideFilesStartUpCompletesPlainly();
     void closingTheMainWindowEndsTheProgram();
 
 private:
@@ -214,8 +216,29 @@ void TestStartUp::runsTheStepsInOrderWhileTheWindowIsHidden()
     QVERIFY(startUp.splash() && !startUp.splash()->isVisible());
 }
 
-void TestStartUp::withoutSideFilesStartUpCompletesPlainly()
+void TestStartUp::withoutUsableSideFilesStartUpCompletesPlainly_data()
 {
+    // Side files that others than their owner could have written are as good as missing.
+    QTest::addColumn<QStringList>("openToAll");
+    QTest::newRow("no side files") << QStringList{};
+    QTest::newRow("side files writable by all")
+        << QStringList{"/HAND-M.CUR", "/x/o.cjs", "/Splash/welcome.png"};
+    QTest::newRow("their folders writable by all") << QStringList{"/x", "/Splash", "/HAND-M.CUR"};
+    QTest::newRow("program folder writable by all") << QStringList{""};
+}
+
+void TestStartUp::withoutUsableSideFilesStartUpCompletesPlainly()
+{
+    QFETCH(QStringList, openToAll);
+    if (!openToAll.isEmpty()) {
+        QVERIFY(writeFile(m_programFolder + QStringLiteral("/x/o.cjs"), "QGroupBox { color: navy; }"));
+        QVERIFY(copyShippedCursor(m_programFolder));
+        QVERIFY(writePicture(m_programFolder + QStringLiteral("/Splash/welcome.png")));
+    }
+    for (const QString& entry : openToAll) {
+        QVERIFY(::chmod(QFile::encodeName(m_programFolder + entry).constData(),
+                        QFileInfo(m_programFolder + entry).isDir() ? 0777 : 0666) == 0);
+    }
     Form1 form(*m_store);
     RecordingSkinEngine skin;
     RecordingUrlLauncher launcher;

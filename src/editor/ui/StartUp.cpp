@@ -2,6 +2,7 @@
 
 #include "editor/ui/Form1.h"
 #include "shell/Main.h"
+#include "shell/PrivatePaths.h"
 #include "shell/SettingsStore.h"
 #include "shell/ui/HandCursor.h"
 #include "shell/ui/ProgramIcon.h"
@@ -46,7 +47,8 @@ void StartUp::run()
 void StartUp::loadHandCursor()
 {
     const QString path = m_programFolder + kHandCursorFile;
-    if (!Main::PathExists(path)) {
+    // A cursor file that others could have replaced is treated like a missing one.
+    if (!Main::PathExists(path) || !trustedSideFile(path, m_programFolder)) {
         return;
     }
     // A file that is no cursor is treated like a missing one: the custom pointer stays the

@@ -1,5 +1,6 @@
 #include "shell/ui/Skin.h"
 
+#include "shell/PrivatePaths.h"
 #include "shell/ui/SkinEngine.h"
 
 #include <QApplication>
@@ -65,7 +66,9 @@ void restore(const QList<DesignedLook>& looks)
 void ApplySkin(QWidget& mainWindow, const QString& programFolder, SkinEngine& engine)
 {
     const QString skinFile = programFolder + kSkinFile;
-    if (!QFileInfo(skinFile).isFile()) {
+    // A skin that others could have written would let them restyle the window, its texts
+    // included, so it counts as missing.
+    if (!QFileInfo(skinFile).isFile() || !trustedSideFile(skinFile, programFolder)) {
         return;
     }
 

@@ -2,6 +2,7 @@
 
 #include "shell/Main.h"
 #include "shell/MessageSeam.h"
+#include "shell/PrivatePaths.h"
 #include "shell/SettingsStore.h"
 #include "shell/Twips.h"
 #include "shell/ui/WindowPlacement.h"
@@ -93,7 +94,10 @@ void Splash::SplashShow()
         return;
     }
     const QString picturePath = firstSplashPicture();
-    if (picturePath.isEmpty() || !Main::PathExists(picturePath)) {
+    // A picture that others could have put there, in the splash folder or by changing the
+    // program folder, shows nothing rather than their picture under the product's title.
+    if (picturePath.isEmpty() || !Main::PathExists(picturePath) ||
+        !trustedSideFile(picturePath, m_programFolder)) {
         return;
     }
     // A file that is no picture would give an empty white splash; show nothing instead.

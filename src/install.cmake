@@ -24,7 +24,7 @@ install(CODE [[
     message(STATUS "Installing: ${bin_dir}/deckwright -> ../lib/deckwright/deckwright")
 ]])
 
-install(FILES ${PROJECT_SOURCE_DIR}/resources/deckwright.desktop DESTINATION share/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/example.orvessa.deckwright.desktop DESTINATION share/applications)
 foreach(size IN LISTS DECKWRIGHT_ICON_SIZES)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/deckwright-${size}.png
         DESTINATION share/icons/hicolor/${size}x${size}/apps

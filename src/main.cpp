@@ -15,7 +15,7 @@ int main(int argc, char* argv[])
 {
     using namespace deckwright;
     QApplication app(argc, argv);
-    QGuiApplication::setDesktopFileName(QStringLiteral("deckwright"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.orvessa.deckwright"));
     MessageBoxSeam messageBoxes;
     setMessageSeam(&messageBoxes);
 

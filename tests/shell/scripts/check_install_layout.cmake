@@ -9,7 +9,7 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 foreach(expected lib/deckwright/deckwright lib/deckwright/HAND-M.CUR
-        share/applications/deckwright.desktop share/icons/hicolor/48x48/apps/deckwright.png)
+        share/applications/example.orvessa.deckwright.desktop share/icons/hicolor/48x48/apps/deckwright.png)
     if(NOT EXISTS "${PREFIX}/${expected}")
         message(FATAL_ERROR "missing after install: ${expected}")
     endif()

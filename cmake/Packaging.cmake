@@ -1,0 +1,62 @@
+# What a Debian installation adds to the program folder, the command, the desktop entry and the
+# icons: the software-centre description, the manual page, the package's copyright and changelog
+# and its lintian overrides. `cpack` (run by scripts/package) turns all installed files into
+# deckwright_<version>_<arch>.deb.
+
+# The desktop entry and the software-centre description share one reverse-DNS name of the maker's
+# domain; desktops match the running window to both through it.
+set(DECKWRIGHT_APP_ID example.orvessa.deckwright)
+set(DECKWRIGHT_MAINTAINER "Orvessa <deckwright@orvessa.example>")
+set(DECKWRIGHT_REPOSITORY_URL https://git.orvessa.example/deckwright)
+# The day this version was released; the software centre and the changelog show it.
+set(DECKWRIGHT_RELEASE_DATE 2026-12-08)
+
+# Every symbol is bound at start, so the loader can make the whole relocation table read-only.
+target_link_options(deckwright PRIVATE "LINKER:-z,now")
+
+set(packaging_dir ${PROJECT_SOURCE_DIR}/resources/packaging)
+set(generated_dir ${CMAKE_BINARY_DIR}/packaging)
+
+configure_file(${packaging_dir}/metainfo.xml.in ${generated_dir}/${DECKWRIGHT_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${generated_dir}/${DECKWRIGHT_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+
+# Debian keeps manual pages and changelogs compressed at the highest level and without a time
+# stamp, so that the same sources always give the same package.
+execute_process(COMMAND date -u -R -d "${DECKWRIGHT_RELEASE_DATE} 12:00:00"
+    OUTPUT_VARIABLE DECKWRIGHT_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+configure_file(${packaging_dir}/changelog.in ${generated_dir}/changelog @ONLY)
+find_program(GZIP_COMMAND gzip REQUIRED)
+foreach(document IN ITEMS ${PROJECT_SOURCE_DIR}/docs/deckwright.1 ${generated_dir}/changelog)
+    get_filename_component(document_name ${document} NAME)
+    add_custom_command(
+        OUTPUT ${generated_dir}/${document_name}.gz
+        COMMAND ${GZIP_COMMAND} -9 -n -c ${document} > ${generated_dir}/${document_name}.gz
+        DEPENDS ${document}
+        VERBATIM)
+    list(APPEND compressed_documents ${generated_dir}/${document_name}.gz)
+endforeach()
+add_custom_target(deckwright_documents ALL DEPENDS ${compressed_documents})
+install(FILES ${generated_dir}/deckwright.1.gz DESTINATION share/man/man1)
+install(FILES ${generated_dir}/changelog.gz ${packaging_dir}/copyright DESTINATION share/doc/deckwright)
+install(FILES ${packaging_dir}/lintian-overrides DESTINATION share/lintian/overrides RENAME deckwright)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME deckwright)
+set(CPACK_PACKAGE_VENDOR Orvessa)
+set(CPACK_PACKAGE_CONTACT "${DECKWRIGHT_MAINTAINER}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DECKWRIGHT_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
+# Debian files office suites, LibreOffice's own packages among them, under "editors".
+set(CPACK_DEBIAN_PACKAGE_SECTION editors)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries the program links come from dpkg-shlibdeps; the office it drives and the fonts
+# its window is drawn with are used without being linked.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libreoffice-impress, fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+file(READ ${packaging_dir}/description.txt CPACK_DEBIAN_PACKAGE_DESCRIPTION)
+include(CPack)

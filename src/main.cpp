@@ -2,22 +2,54 @@
 #include "editor/ui/StartUp.h"
 #include "generator/IsInstalled.h"
 #include "generator/libreoffice/LibreOfficeAutomation.h"
+#include "shell/CommandLine.h"
 #include "shell/MessageSeam.h"
+#include "shell/RunningCopy.h"
 #include "shell/SettingsStore.h"
 #include "shell/ui/DesktopUrlLauncher.h"
 #include "shell/ui/MessageBoxSeam.h"
 #include "shell/ui/StyleSheetSkinEngine.h"
+#include "shell/ui/WindowPlacement.h"
 
 #include <QApplication>
+#include <QTextStream>
 #include <QTimer>
 
 int main(int argc, char* argv[])
 {
     using namespace deckwright;
+    // Read before any window system is touched: "--help" must work on a terminal without one.
+    CommandLine commandLine;
+    if (commandLine.parse(argc, argv) != CommandLine::Request::OpenWindow) {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return commandLine.answer(out, err);
+    }
+
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("example.orvessa.deckwright"));
     MessageBoxSeam messageBoxes;
     setMessageSeam(&messageBoxes);
+
+    // Before the store is opened: a second copy must not touch the plan at all.
+    RunningCopy runningCopy;
+    switch (runningCopy.claim()) {
+    case RunningCopy::Claim::First:
+        break;
+    case RunningCopy::Claim::HandedOver:
+        return 0;
+    case RunningCopy::Claim::NoAnswer:
+        showMessage({QStringLiteral("Deckwright is already open for this user but does not answer.\n\n"
+                                    "A second window would write over what you type in the first, so "
+                                    "none is opened. Close the other Deckwright, or wait until it has "
+                                    "finished its work, and start again."),
+                     kProductTitle, MessageButtons::Ok, MessageIcon::Warning});
+        return 1;
+    case RunningCopy::Claim::Unchecked:
+        QTextStream(stderr) << "deckwright: no private folder for the one-copy check was found; a second "
+                               "copy cannot be kept from opening\n";
+        break;
+    }
 
     SettingsStore store(SettingsStore::defaultFilePath());
     if (!store.movedAsideTo().isEmpty()) {
@@ -32,6 +64,8 @@ int main(int argc, char* argv[])
     StyleSheetSkinEngine skinEngine;
     Form1 window(store);
     window.setAutomation(&office);
+    QObject::connect(&runningCopy, &RunningCopy::activationRequested, &window,
+                     [&window] { Main::BringToFront(window); });
     StartUp startUp(window, store, QCoreApplication::applicationDirPath(),
                     {.launcher = launcher, .skinEngine = skinEngine, .checkInstalled = [&office] {
                          IsInstalled::CheckPowerPointInstalled(office);

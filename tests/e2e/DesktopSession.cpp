@@ -126,12 +126,13 @@ QProcessEnvironment FreshHome::environment(const QString& display) const
     return environment;
 }
 
-ProgramProcess::ProgramProcess(const QString& program, const QProcessEnvironment& environment)
+ProgramProcess::ProgramProcess(const QString& program, const QProcessEnvironment& environment,
+                               const QStringList& arguments)
 {
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_process.start(program, {});
+    m_process.start(program, arguments);
     m_process.waitForStarted(kToolTimeoutMs);
 }
 

@@ -66,7 +66,8 @@ private:
 class ProgramProcess
 {
 public:
-    ProgramProcess(const QString& program, const QProcessEnvironment& environment);
+    ProgramProcess(const QString& program, const QProcessEnvironment& environment,
+                   const QStringList& arguments = {});
     ~ProgramProcess();
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;

@@ -1,5 +1,5 @@
 // Fault drills against the built program, run as a separate process on a display of its own and
-// driven by keystrokes and clicks as a person would: killed while typing, two copies at once, a
+// driven by keystrokes and clicks as a person would: killed while typing, a second start, a
 // damaged, read-only or unreachable store.
 
 #include "e2e/DesktopSession.h"
@@ -56,7 +56,9 @@ private slots:
     void killedWhileTypingKeepsEveryStoredKeystroke_data();
     void killedWhileTypingKeepsEveryStoredKeystroke();
     void closedRightAfterTypingLosesNothing();
-    void twoCopiesShareOnePlan();
+    void secondStartBringsTheFirstWindowForward();
+    void commandLineAnswersWithoutAWindow_data();
+    void commandLineAnswersWithoutAWindow();
     void damagedStoreIsMovedAsideAndTheUserTold();
     void readOnlyStoreIsNeverOverwritten();
     void unreachableStoreFolderWritesNothing();
@@ -200,62 +202,78 @@ void TestEditorDrills::closedRightAfterTypingLosesNothing()
     QCOMPARE(StoreFile::integrity(home.storePath()), QStringLiteral("ok"));
 }
 
-void TestEditorDrills::twoCopiesShareOnePlan()
+void TestEditorDrills::secondStartBringsTheFirstWindowForward()
 {
     FreshHome home;
     QVERIFY(StoreFile::write(home.storePath(), QStringLiteral("ShowAgain"), QStringLiteral("1")));
     std::optional<WindowInfo> windowA;
     auto programA = start(home, &windowA);
     QVERIFY(windowA);
-    std::optional<WindowInfo> windowB;
-    auto programB = start(home, &windowB);
-    QVERIFY(windowB);
-    const auto storedAs = [&](const QString& key, const QString& expected) {
-        const bool ok = StoreFile::waitFor(
-            home.storePath(), key, [&](const std::optional<QString>& value) { return value == expected; },
-            10000);
-        if (!ok) {
-            qWarning() << key << "holds" << StoreFile::value(home.storePath(), key).value_or(QString());
-        }
-        return ok;
-    };
-
-    // Each copy has its own focus and its own boxes; what one stores, the other overwrites.
     QVERIFY(m_desktop->focus(windowA->id));
     QVERIFY(m_desktop->type(QStringLiteral("Alpha")));
-    QVERIFY(storedAs(kCompanyName, QStringLiteral("Alpha")));
+    QVERIFY(StoreFile::waitFor(
+        home.storePath(), kCompanyName, [](const auto& value) { return value == QStringLiteral("Alpha"); },
+        10000));
 
-    QVERIFY(m_desktop->focus(windowB->id));
-    QVERIFY(m_desktop->key({QStringLiteral("Tab")}));
-    QVERIFY(m_desktop->type(QStringLiteral("Beta plan")));
-    QVERIFY(storedAs(kMarketingPlan, QStringLiteral("Beta plan")));
-    // B never changed its product-name box, so A's name stands.
-    QCOMPARE(StoreFile::value(home.storePath(), kCompanyName), QStringLiteral("Alpha"));
-
-    QVERIFY(m_desktop->key({QStringLiteral("shift+Tab")}));
-    QVERIFY(m_desktop->type(QStringLiteral("Gamma")));
-    QVERIFY(storedAs(kCompanyName, QStringLiteral("Gamma")));
-
-    QVERIFY(m_desktop->focus(windowA->id));
-    QVERIFY(m_desktop->key({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("ctrl+End")}));
-    QVERIFY(m_desktop->type(QStringLiteral("\nfrom A")));
-    QVERIFY(storedAs(kFirstStatement4, kGuidanceFirst4 + QStringLiteral("\r\nfrom A")));
-
-    // B's box still shows the text it loaded; its edit is the last write and wins.
-    QVERIFY(m_desktop->focus(windowB->id));
-    QVERIFY(m_desktop->key({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("ctrl+End")}));
-    QVERIFY(m_desktop->type(QStringLiteral("\nfrom B")));
-    QVERIFY(storedAs(kFirstStatement4, kGuidanceFirst4 + QStringLiteral("\r\nfrom B")));
-
-    // Neither copy reported anything, and both still run.
+    // The keyboard goes elsewhere; the second start must give it back to the first window.
+    const QString root =
+        m_desktop
+            ->run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--maxdepth"),
+                                              QStringLiteral("0"), QStringLiteral("--name"), QString()})
+            .trimmed();
+    QVERIFY(!root.isEmpty());
+    QVERIFY(m_desktop->focus(root));
+    for (int start = 1; start <= 2; ++start) {
+        ProgramProcess programB(programPath(), home.environment(m_display->name()));
+        QVERIFY(programB.waitForExit(20000));
+        QCOMPARE(programB.exitCode(), 0);
+        QVERIFY(m_desktop->visibleWindows(programB.pid()).isEmpty());
+    }
     QCOMPARE(m_desktop->visibleWindows(programA->pid()).size(), 1);
-    QCOMPARE(m_desktop->visibleWindows(programB->pid()).size(), 1);
+    QVERIFY(waitUntil(
+        [&] {
+            return m_desktop->run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed() ==
+                   windowA->id;
+        },
+        10000));
+    QVERIFY(m_desktop->type(QStringLiteral(" and more")));
+    QVERIFY(StoreFile::waitFor(
+        home.storePath(), kCompanyName,
+        [](const auto& value) { return value == QStringLiteral("Alpha and more"); }, 10000));
     programA->terminate();
-    programB->terminate();
     QCOMPARE(StoreFile::integrity(home.storePath()), QStringLiteral("ok"));
-    QCOMPARE(StoreFile::value(home.storePath(), kCompanyName), QStringLiteral("Gamma"));
-    QCOMPARE(StoreFile::value(home.storePath(), kMarketingPlan), QStringLiteral("Beta plan"));
-    QVERIFY(asideFiles(home.storePath()).isEmpty());
+}
+
+void TestEditorDrills::commandLineAnswersWithoutAWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0
+                            << QStringLiteral("Usage: deckwright");
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
+                               << QStringLiteral("Deckwright ");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << 2
+                                    << QStringLiteral("Unknown option 'bogus'");
+}
+
+void TestEditorDrills::commandLineAnswersWithoutAWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    FreshHome home;
+    // Also while the editor is open: the answer never hands over to it.
+    std::optional<WindowInfo> window;
+    auto editor = start(home, &window);
+    QVERIFY(window);
+    ProgramProcess program(programPath(), home.environment(m_display->name()), arguments);
+    QVERIFY(program.waitForExit(20000));
+    QCOMPARE(program.exitCode(), exitCode);
+    QVERIFY2(program.output().contains(output), qPrintable(program.output()));
+    QVERIFY(m_desktop->visibleWindows(program.pid()).isEmpty());
+    QCOMPARE(m_desktop->visibleWindows(editor->pid()).size(), 1);
+    editor->terminate();
 }
 
 void TestEditorDrills::damagedStoreIsMovedAsideAndTheUserTold()

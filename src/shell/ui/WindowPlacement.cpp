@@ -71,4 +71,16 @@ void CenterOnScreenOnceFramed(QWidget& window)
     }
 }
 
+void BringToFront(QWidget& window)
+{
+    if (!window.isVisible()) {
+        return;
+    }
+    if (window.isMinimized()) {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    }
+    window.raise();
+    window.activateWindow();
+}
+
 } // namespace deckwright::Main

@@ -17,4 +17,8 @@ void CenterOnScreen(QWidget& window);
 // window manager no frame ever comes and the first placement stays.
 void CenterOnScreenOnceFramed(QWidget& window);
 
+// Brings a shown window back from the task bar, in front of the others, with the keyboard
+// focus. A window still hidden (start-up not finished) is left to show itself.
+void BringToFront(QWidget& window);
+
 } // namespace deckwright::Main

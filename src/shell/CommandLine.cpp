@@ -1,0 +1,115 @@
+#include "shell/CommandLine.h"
+
+#include "shell/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#ifndef DECKWRIGHT_VERSION
+#define DECKWRIGHT_VERSION "unknown"
+#endif
+
+namespace deckwright {
+namespace {
+
+// Options that QGuiApplication takes out of the arguments itself. They are declared, hidden from
+// the help, only so that a start such as "deckwright -platform offscreen" is not refused here.
+QList<QCommandLineOption> windowSystemOptions()
+{
+    QList<QCommandLineOption> options;
+    for (const char* name :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+          "qwindowtitle", "display", "geometry", "style", "stylesheet", "session", "name", "title"}) {
+        options.append(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
+    }
+    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        options.append(QCommandLineOption(QString::fromLatin1(name)));
+    }
+    for (QCommandLineOption& option : options) {
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+    }
+    return options;
+}
+
+} // namespace
+
+CommandLine::CommandLine()
+    : m_help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")),
+      m_version({QStringLiteral("v"), QStringLiteral("version")},
+                QStringLiteral("Show the program's version and exit."))
+{
+    m_parser.setApplicationDescription(
+        QStringLiteral("Write a product marketing plan section by section and have the presentation\n"
+                       "program fill a presentation from it. Without options the plan editor opens;\n"
+                       "if it is open already, its window comes to the front instead."));
+    // Qt's own options are written with a single dash; "-platform" must not read as "-p -l ...".
+    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    m_parser.addOption(m_help);
+    m_parser.addOption(m_version);
+    m_parser.addOptions(windowSystemOptions());
+}
+
+CommandLine::Request CommandLine::parse(const QStringList& arguments)
+{
+    m_mistake.clear();
+    if (!m_parser.parse(arguments)) {
+        m_mistake = m_parser.errorText();
+        m_request = Request::Mistake;
+    } else if (m_parser.isSet(m_help)) {
+        m_request = Request::ShowHelp;
+    } else if (m_parser.isSet(m_version)) {
+        m_request = Request::ShowVersion;
+    } else if (!m_parser.positionalArguments().isEmpty()) {
+        m_mistake =
+            QStringLiteral("Unexpected argument '%1'.").arg(m_parser.positionalArguments().constFirst());
+        m_request = Request::Mistake;
+    } else {
+        m_request = Request::OpenWindow;
+    }
+    return m_request;
+}
+
+CommandLine::Request CommandLine::parse(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return parse(arguments);
+}
+
+int CommandLine::answer(QTextStream& out, QTextStream& err) const
+{
+    switch (m_request) {
+    case Request::ShowHelp:
+        out << helpText();
+        out.flush();
+        return kExitSuccess;
+    case Request::ShowVersion:
+        out << versionText() << '\n';
+        out.flush();
+        return kExitSuccess;
+    case Request::Mistake:
+        err << "deckwright: " << m_mistake << "\n\n" << helpText();
+        err.flush();
+        return kExitUsage;
+    case Request::OpenWindow:
+        break;
+    }
+    return kExitSuccess;
+}
+
+QString CommandLine::helpText() const
+{
+    QString text = m_parser.helpText();
+    // Without an application object Qt cannot name the program in its usage line.
+    text.replace(QStringLiteral("<executable_name>"), QStringLiteral("deckwright"));
+    return text;
+}
+
+QString CommandLine::versionText() const
+{
+    return QStringLiteral("%1 %2").arg(kProductTitle, QStringLiteral(DECKWRIGHT_VERSION));
+}
+
+} // namespace deckwright

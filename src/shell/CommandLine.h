@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QStringList>
+
+class QTextStream;
+
+namespace deckwright {
+
+// The program's command line: every option it knows is declared in the constructor, so help,
+// parsing and the answers printed without a window all come from one list.
+//
+// Parsing needs no application object, so that "--help" works on a terminal without a
+// display; the options that Qt's own GUI start-up reads (-platform, -style, ...) are accepted
+// and left to it.
+class CommandLine
+{
+public:
+    // What the arguments ask the program to do.
+    enum class Request {
+        OpenWindow,
+        ShowHelp,
+        ShowVersion,
+        // An unknown option, a missing value or an argument the program takes none of.
+        Mistake,
+    };
+
+    // Exit statuses of a run that opens no window.
+    static constexpr int kExitSuccess = 0;
+    static constexpr int kExitUsage = 2;
+
+    CommandLine();
+
+    // arguments holds the program name first, as argv does.
+    Request parse(const QStringList& arguments);
+    Request parse(int argc, char* argv[]);
+    Request request() const { return m_request; }
+
+    // Prints the answer to a request that opens no window and returns the exit status.
+    int answer(QTextStream& out, QTextStream& err) const;
+
+    QString helpText() const;
+    QString versionText() const;
+    // Why the last parse failed; empty when it did not.
+    QString mistake() const { return m_mistake; }
+
+    // The parsed options, for the parts of the program that act on the ones they declared.
+    const QCommandLineParser& options() const { return m_parser; }
+
+private:
+    QCommandLineParser m_parser;
+    QCommandLineOption m_help;
+    QCommandLineOption m_version;
+    Request m_request = Request::OpenWindow;
+    QString m_mistake;
+};
+
+} // namespace deckwright

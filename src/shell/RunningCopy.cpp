@@ -1,0 +1,195 @@
+#include "shell/RunningCopy.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace deckwright {
+namespace {
+
+const QByteArray kActivate = QByteArrayLiteral("activate\n");
+const QByteArray kActivated = QByteArrayLiteral("activated\n");
+
+// A private folder can be made here, or is there already and safe to use.
+bool makePrivateFolder(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        return false;
+    }
+    return RunningCopy::isPrivateFolder(path);
+}
+
+// The peer of a connected local socket is this user.
+bool peerIsThisUser(const QLocalSocket& socket)
+{
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials,
+                     &length) != 0) {
+        return false;
+    }
+    return credentials.uid == ::getuid();
+}
+
+} // namespace
+
+RunningCopy::RunningCopy(const QString& folder, QObject* parent) : QObject(parent), m_folder(folder) {}
+
+RunningCopy::~RunningCopy()
+{
+    if (m_server) {
+        m_server->close();
+    }
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
+    }
+}
+
+bool RunningCopy::isPrivateFolder(const QString& path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
+        return false;
+    }
+    struct stat status
+    {
+    };
+    // lstat: a link is never followed, whoever made it.
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+        return false;
+    }
+    return S_ISDIR(status.st_mode) && status.st_uid == ::getuid() && (status.st_mode & 077) == 0;
+}
+
+QString RunningCopy::defaultFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (isPrivateFolder(runtime)) {
+        const QString folder = runtime + QStringLiteral("/deckwright");
+        if (makePrivateFolder(folder)) {
+            return folder;
+        }
+    }
+    const QString shared = QDir::tempPath() + QStringLiteral("/deckwright-%1").arg(::getuid());
+    if (makePrivateFolder(shared)) {
+        return shared;
+    }
+    return {};
+}
+
+QString RunningCopy::socketPath() const
+{
+    return m_folder + QStringLiteral("/window.socket");
+}
+
+QString RunningCopy::lockPath() const
+{
+    return m_folder + QStringLiteral("/window.lock");
+}
+
+bool RunningCopy::isRunning(const QString& folder)
+{
+    if (!isPrivateFolder(folder)) {
+        return false;
+    }
+    RunningCopy probe(folder);
+    // A lock that can be taken is held by nobody; the probe lets it go again when it ends.
+    return !probe.takeLock() && probe.m_lockFd >= 0;
+}
+
+bool RunningCopy::takeLock()
+{
+    if (m_lockFd < 0) {
+        // Close-on-exec: an office started from here must not keep the lock after this copy ends.
+        m_lockFd = ::open(QFile::encodeName(lockPath()).constData(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_lockFd < 0) {
+            return false;
+        }
+        struct stat status
+        {
+        };
+        if (::fstat(m_lockFd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::getuid()) {
+            ::close(m_lockFd);
+            m_lockFd = -1;
+            return false;
+        }
+    }
+    return ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0;
+}
+
+RunningCopy::Claim RunningCopy::claim()
+{
+    if (m_server) {
+        return Claim::First;
+    }
+    if (!isPrivateFolder(m_folder)) {
+        return Claim::Unchecked;
+    }
+    if (takeLock()) {
+        return listen() ? Claim::First : Claim::Unchecked;
+    }
+    if (m_lockFd < 0) {
+        return Claim::Unchecked;
+    }
+    return handOver();
+}
+
+bool RunningCopy::listen()
+{
+    // The lock is ours, so whatever socket file is there was left by a copy that has ended.
+    QLocalServer::removeServer(socketPath());
+    m_server = new QLocalServer(this);
+    connect(m_server, &QLocalServer::newConnection, this, &RunningCopy::answerConnection);
+    return m_server->listen(socketPath());
+}
+
+RunningCopy::Claim RunningCopy::handOver() const
+{
+    // The copy holding the lock may still be on its way to listening: try again for a while.
+    const QDeadlineTimer deadline(m_answerTimeout);
+    while (!deadline.hasExpired()) {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath());
+        if (socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) {
+            if (!peerIsThisUser(socket)) {
+                return Claim::NoAnswer;
+            }
+            socket.write(kActivate);
+            socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
+            while (!socket.canReadLine() &&
+                   socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+            }
+            return socket.readLine() == kActivated ? Claim::HandedOver : Claim::NoAnswer;
+        }
+        QThread::msleep(50);
+    }
+    return Claim::NoAnswer;
+}
+
+void RunningCopy::answerConnection()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine()) {
+                return;
+            }
+            if (socket->readLine() == kActivate && peerIsThisUser(*socket)) {
+                emit activationRequested();
+                socket->write(kActivated);
+                socket->flush();
+            }
+            socket->disconnectFromServer();
+        });
+    }
+}
+
+} // namespace deckwright

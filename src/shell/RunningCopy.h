@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+
+class QLocalServer;
+
+namespace deckwright {
+
+// One copy of Deckwright per user: two windows on the same plan would each write their own text
+// over the other's at every keystroke.
+//
+// The copy that holds the plan keeps an exclusive lock on a file in a private folder of the user
+// and listens on a local socket beside it. The lock, not the socket file, says whether a copy
+// runs: the kernel drops it when the process ends, however it ends, so a socket file left behind
+// by a killed copy never keeps a new one from starting.
+class RunningCopy : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Claim {
+        // This process is now the one copy.
+        First,
+        // Another copy runs and was asked to bring its window forward.
+        HandedOver,
+        // Another copy holds the plan but could not be reached.
+        NoAnswer,
+        // No private folder could be found or made, so nothing can be checked.
+        Unchecked,
+    };
+
+    // folder: where the lock and the socket live; it must be private to this user.
+    explicit RunningCopy(const QString& folder = defaultFolder(), QObject* parent = nullptr);
+    ~RunningCopy() override;
+    RunningCopy(const RunningCopy&) = delete;
+    RunningCopy& operator=(const RunningCopy&) = delete;
+
+    // Becomes the one copy of this user, or asks the copy that already is to show its window.
+    // A process that changes the plan without a window may claim too; while it holds the claim,
+    // a window start is told that the plan is busy.
+    Claim claim();
+
+    // Whether a copy of this user holds the plan at this moment.
+    static bool isRunning(const QString& folder = defaultFolder());
+
+    // "$XDG_RUNTIME_DIR/deckwright" when that folder is the user's own and closed to others, else
+    // "<temporary folder>/deckwright-<uid>"; either is made 0700 when missing. Empty when neither
+    // can be trusted.
+    static QString defaultFolder();
+    // The folder candidate's checks alone, without making anything.
+    static bool isPrivateFolder(const QString& path);
+
+    QString socketPath() const;
+    QString lockPath() const;
+
+    // How long a second start waits for the first copy to listen and to answer.
+    void setAnswerTimeout(std::chrono::milliseconds timeout) { m_answerTimeout = timeout; }
+
+signals:
+    // Another start asked this copy to show its window.
+    void activationRequested();
+
+private:
+    bool takeLock();
+    bool listen();
+    Claim handOver() const;
+    void answerConnection();
+
+    QString m_folder;
+    int m_lockFd = -1;
+    QLocalServer* m_server = nullptr;
+    std::chrono::milliseconds m_answerTimeout{5000};
+};
+
+} // namespace deckwright

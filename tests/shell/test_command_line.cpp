@@ -1,0 +1,91 @@
+#include "shell/CommandLine.h"
+
+#include <QTest>
+#include <QTextStream>
+
+using namespace deckwright;
+using Request = CommandLine::Request;
+
+Q_DECLARE_METATYPE(CommandLine::Request)
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answers_data();
+    void answers();
+};
+
+void TestCommandLine::answers_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<int>("exitStatus");
+    // What standard output and standard error must hold; an empty column means nothing at all.
+    QTest::addColumn<QStringList>("out");
+    QTest::addColumn<QStringList>("err");
+
+    const QStringList help{"Usage: deckwright [options]", "--help", "--version"};
+    const QStringList mistakeHelp{"Usage: deckwright [options]"};
+    QTest::newRow("no options open the window")
+        << QStringList{} << Request::OpenWindow << 0 << QStringList{} << QStringList{};
+    QTest::newRow("--help") << QStringList{"--help"} << Request::ShowHelp << 0 << help << QStringList{};
+    QTest::newRow("-h") << QStringList{"-h"} << Request::ShowHelp << 0 << help << QStringList{};
+    QTest::newRow("help wins over version")
+        << QStringList{"--version", "--help"} << Request::ShowHelp << 0 << help << QStringList{};
+    QTest::newRow("--version") << QStringList{"--version"} << Request::ShowVersion << 0
+                               << QStringList{"Deckwright " DECKWRIGHT_VERSION "\n"} << QStringList{};
+    QTest::newRow("-v") << QStringList{"-v"} << Request::ShowVersion << 0 << QStringList{"Deckwright "}
+                        << QStringList{};
+    QTest::newRow("unknown long option")
+        << QStringList{"--bogus"} << Request::Mistake << 2 << QStringList{}
+        << (QStringList{"deckwright: Unknown option 'bogus'."} + mistakeHelp);
+    QTest::newRow("unknown short option")
+        << QStringList{"-x"} << Request::Mistake << 2 << QStringList{} << (QStringList{"'x'"} + mistakeHelp);
+    QTest::newRow("letters are not read as several short options")
+        << QStringList{"-hv"} << Request::Mistake << 2 << QStringList{} << QStringList{"'hv'"};
+    QTest::newRow("an argument the program takes none of")
+        << QStringList{"plan.txt"} << Request::Mistake << 2 << QStringList{}
+        << QStringList{"Unexpected argument 'plan.txt'."};
+    QTest::newRow("the window system's options are left to it")
+        << QStringList{"-platform", "offscreen", "-style", "fusion", "-reverse"} << Request::OpenWindow << 0
+        << QStringList{} << QStringList{};
+    QTest::newRow("a window system option without its value")
+        << QStringList{"-platform"} << Request::Mistake << 2 << QStringList{} << QStringList{"Missing value"};
+}
+
+void TestCommandLine::answers()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Request, request);
+    QFETCH(int, exitStatus);
+    QFETCH(QStringList, out);
+    QFETCH(QStringList, err);
+
+    CommandLine commandLine;
+    QCOMPARE(commandLine.parse(QStringList{"deckwright"} + arguments), request);
+    QString outText;
+    QString errText;
+    QTextStream outStream(&outText);
+    QTextStream errStream(&errText);
+    QCOMPARE(commandLine.answer(outStream, errStream), exitStatus);
+    if (request == Request::OpenWindow) {
+        return;
+    }
+    QCOMPARE(outText.isEmpty(), out.isEmpty());
+    QCOMPARE(errText.isEmpty(), err.isEmpty());
+    for (const QString& part : out) {
+        QVERIFY2(outText.contains(part), qPrintable(outText));
+    }
+    for (const QString& part : err) {
+        QVERIFY2(errText.contains(part), qPrintable(errText));
+    }
+    // The options kept for the window system are no business of the user's.
+    if (request == Request::ShowHelp) {
+        QVERIFY(!outText.contains("platform"));
+    }
+}
+
+QTEST_APPLESS_MAIN(TestCommandLine)
+#include "test_command_line.moc"

@@ -6,10 +6,12 @@
 #include "shell/ScriptedMessageSeam.h"
 #include "shell/SettingsStore.h"
 
+#include <QAccessible>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <sqlite3.h>
@@ -104,6 +106,10 @@ private slots:
     void emptiedSectionGetsGuidanceAgainAfterTabSwitch();
     void stripsKeepToTheirOwnKeys();
     void keyboardTabOrder();
+    void keysSwitchSectionsFromAStatementBox_data();
+    void keysSwitchSectionsFromAStatementBox();
+    void screenReaderNames_data();
+    void screenReaderNames();
     void failedWritesKeepTextAndAreToldOncePerRun();
     void failedReadsOverwriteNothing();
     void pointerFollowsButtonHover();
@@ -281,6 +287,90 @@ void TestForm1::keyboardTabOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
+}
+
+void TestForm1::keysSwitchSectionsFromAStatementBox_data()
+{
+    QTest::addColumn<bool>("secondStrip");
+    // Each key with Ctrl held: "tab", "backtab" (Shift too), "pgdown", "pgup".
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("ctrl+tab") << false << QStringList{"tab"} << 5;
+    QTest::newRow("ctrl+shift+tab") << false << QStringList{"backtab"} << 3;
+    QTest::newRow("ctrl+page up") << false << QStringList{"pgup"} << 3;
+    QTest::newRow("ctrl+page down past the last wraps") << false << QStringList(4, "pgdown") << 0;
+    QTest::newRow("second strip, back from the first wraps") << true << QStringList{"backtab"} << 7;
+    QTest::newRow("second strip, there and back") << true << QStringList{"tab", "tab", "pgup"} << 1;
+}
+
+void TestForm1::keysSwitchSectionsFromAStatementBox()
+{
+    QFETCH(bool, secondStrip);
+    QFETCH(QStringList, keys);
+    QFETCH(int, expected);
+    loadAndShow();
+    const PlanStrip strip = secondStrip ? PlanStrip::Second : PlanStrip::First;
+    TabStrip* tabs = secondStrip ? m_form->SSTab3() : m_form->SSTab1();
+    TabStrip* otherTabs = secondStrip ? m_form->SSTab1() : m_form->SSTab3();
+    QPlainTextEdit* box = secondStrip ? m_form->txtSecondStatement() : m_form->txtFirstStatement();
+    const int otherStart = otherTabs->currentIndex();
+    box->setFocus();
+    QSignalSpy clicked(tabs, &TabStrip::tabClicked);
+    const QMap<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> keyOf = {
+        {"tab", {Qt::Key_Tab, Qt::ControlModifier}},
+        {"backtab", {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier}},
+        {"pgdown", {Qt::Key_PageDown, Qt::ControlModifier}},
+        {"pgup", {Qt::Key_PageUp, Qt::ControlModifier}}};
+    for (const QString& key : keys) {
+        QTest::keyClick(box, keyOf.value(key).first, keyOf.value(key).second);
+        // Every step goes the way of a click and leaves the caret in the box.
+        QCOMPARE(QApplication::focusWidget(), box);
+    }
+    QCOMPARE(tabs->currentIndex(), expected);
+    QCOMPARE(clicked.size(), keys.size());
+    QCOMPARE(otherTabs->currentIndex(), otherStart);
+    QCOMPARE(box->toPlainText(), onScreen(guidance(strip, expected)));
+    QCOMPARE(get(PlanSections::key(strip, expected)), guidance(strip, expected));
+    // The box never received the keys as text.
+    QVERIFY(!box->toPlainText().contains(QLatin1Char('\t')));
+    const QString name = QStringLiteral("Statement: ") + PlanSections::captions(strip).at(expected);
+    QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name), name);
+}
+
+void TestForm1::screenReaderNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("button") << "PushButton1"
+                            << "Start Creating Template";
+    QTest::newRow("product name") << "txtProductName"
+                                  << "Product Name";
+    QTest::newRow("plan title") << "txtMktPlan"
+                                << "Marketing Plan";
+    QTest::newRow("upper strip") << "SSTab1"
+                                 << "Plan sections 1 to 8";
+    QTest::newRow("lower strip") << "SSTab3"
+                                 << "Plan sections 9 to 16";
+    QTest::newRow("upper panel") << "Picture1"
+                                 << "Statement panel of plan sections 1 to 8";
+    QTest::newRow("lower panel") << "Picture2"
+                                 << "Statement panel of plan sections 9 to 16";
+    QTest::newRow("upper statement") << "txtFirstStatement"
+                                     << "Statement: Communication Strategies";
+    QTest::newRow("lower statement") << "txtSecondStatement"
+                                     << "Statement: Advertising";
+}
+
+void TestForm1::screenReaderNames()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    loadAndShow();
+    auto* widget = m_form->findChild<QWidget*>(control);
+    QVERIFY(widget);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
 }
 
 void TestForm1::failedWritesKeepTextAndAreToldOncePerRun()

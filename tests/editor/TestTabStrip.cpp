@@ -1,6 +1,7 @@
 #include "editor/GuiTestMain.h"
 #include "editor/ui/TabStrip.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 
 using namespace deckwright;
@@ -16,6 +17,7 @@ private slots:
     void mouseAndKeysChangeCurrentTab_data();
     void mouseAndKeysChangeCurrentTab();
     void programmaticChangesAreSignalledAndRangeChecked();
+    void screenReaderPressesATab();
 
 private:
     static std::unique_ptr<TabStrip> makeStrip(int tabsPerRow, int current)
@@ -93,6 +95,11 @@ void TestTabStrip::mouseAndKeysChangeCurrentTab_data()
     QTest::newRow("right at last stays") << 7 << "key right" << 7;
     QTest::newRow("home") << 5 << "key home" << 0;
     QTest::newRow("end") << 2 << "key end" << 7;
+    QTest::newRow("ctrl+tab") << 2 << "key ctrl+tab" << 3;
+    QTest::newRow("ctrl+tab at last wraps") << 7 << "key ctrl+tab" << 0;
+    QTest::newRow("ctrl+shift+tab at first wraps") << 0 << "key ctrl+shift+tab" << 7;
+    QTest::newRow("ctrl+page down") << 3 << "key ctrl+pgdown" << 4;
+    QTest::newRow("ctrl+page up") << 3 << "key ctrl+pgup" << 2;
 }
 
 void TestTabStrip::mouseAndKeysChangeCurrentTab()
@@ -106,12 +113,19 @@ void TestTabStrip::mouseAndKeysChangeCurrentTab()
     QSignalSpy clicked(strip.get(), &TabStrip::tabClicked);
     const QStringList words = input.split(u' ');
     if (words.first() == QLatin1String("key")) {
-        const QMap<QString, Qt::Key> keys = {{"right", Qt::Key_Right},
-                                             {"down", Qt::Key_Down},
-                                             {"left", Qt::Key_Left},
-                                             {"home", Qt::Key_Home},
-                                             {"end", Qt::Key_End}};
-        QTest::keyClick(strip.get(), keys.value(words.at(1)));
+        const QMap<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> keys = {
+            {"right", {Qt::Key_Right, {}}},
+            {"down", {Qt::Key_Down, {}}},
+            {"left", {Qt::Key_Left, {}}},
+            {"home", {Qt::Key_Home, {}}},
+            {"end", {Qt::Key_End, {}}},
+            {"ctrl+tab", {Qt::Key_Tab, Qt::ControlModifier}},
+            {"ctrl+shift+tab", {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier}},
+            {"ctrl+pgdown", {Qt::Key_PageDown, Qt::ControlModifier}},
+            {"ctrl+pgup", {Qt::Key_PageUp, Qt::ControlModifier}}};
+        QVERIFY(keys.contains(words.at(1)));
+        const auto [key, modifiers] = keys.value(words.at(1));
+        QTest::keyClick(strip.get(), key, modifiers);
     } else {
         const QPoint where = words.first() == QLatin1String("page")
                                  ? strip->pageRect().center()
@@ -125,6 +139,43 @@ void TestTabStrip::mouseAndKeysChangeCurrentTab()
     if (expected != start) {
         QCOMPARE(clicked.first().first().toInt(), start);
     }
+
+    // A screen reader sees a list of tabs named by their captions, the current one selected.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(strip.get());
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::PageTabList);
+    QCOMPARE(list->childCount(), strip->count());
+    for (int i = 0; i < strip->count(); ++i) {
+        QAccessibleInterface* tab = list->child(i);
+        QVERIFY(tab && tab->isValid());
+        QCOMPARE(tab->role(), QAccessible::PageTab);
+        QCOMPARE(tab->text(QAccessible::Name), strip->captions().at(i));
+        QCOMPARE(tab->state().selected, i == expected);
+        QCOMPARE(tab->parent(), list);
+        QCOMPARE(list->indexOfChild(tab), i);
+        const QRect local(strip->mapFromGlobal(tab->rect().topLeft()), tab->rect().size());
+        QCOMPARE(local, strip->tabRect(i));
+        QCOMPARE(list->childAt(tab->rect().center().x(), tab->rect().center().y()), tab);
+    }
+}
+
+void TestTabStrip::screenReaderPressesATab()
+{
+    auto strip = makeStrip(4, 4);
+    QSignalSpy clicked(strip.get(), &TabStrip::tabClicked);
+    QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(strip.get())->child(6);
+    QAccessibleActionInterface* actions = tab->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(strip->currentIndex(), 6);
+    QCOMPARE(clicked.size(), 1);
+    // A tab whose caption has gone away is no longer valid and presses nothing.
+    strip->setCaptions({QStringLiteral("A"), QStringLiteral("B")});
+    QVERIFY(!tab->isValid());
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(QAccessible::queryAccessibleInterface(strip.get())->childCount(), 2);
 }
 
 void TestTabStrip::programmaticChangesAreSignalledAndRangeChecked()

@@ -1,7 +1,5 @@
 #include "editor/ui/Form1.h"
 
-#include "shell/Twips.h"
-
 #include "editor/StatementText.h"
 #include "editor/ui/PictureBox.h"
 #include "editor/ui/TabStrip.h"
@@ -13,12 +11,14 @@
 #include "shell/MessageSeam.h"
 #include "shell/SettingsStore.h"
 #include "shell/StepGuard.h"
+#include "shell/Twips.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -30,7 +30,6 @@
 
 namespace deckwright {
 namespace {
-
 
 QFont arialBold(double points)
 {
@@ -131,6 +130,9 @@ void Form1::createControls()
     m_frame2 = makeFrame(QStringLiteral("Frame2"), QStringLiteral("Marketing Plan"),
                          twipsRect(120, 1440, 12480, 820));
     m_txtMktPlan = makeLine(m_frame2, QStringLiteral("txtMktPlan"));
+    // A screen reader names each box by the caption of the frame around it.
+    m_txtProductName->setAccessibleName(m_frame1->title());
+    m_txtMktPlan->setAccessibleName(m_frame2->title());
 
     auto makeStrip = [this](const QString& name, PlanStrip strip, int tabsPerRow, const QRect& geometry) {
         auto* tabs = new TabStrip(this);
@@ -167,6 +169,10 @@ void Form1::createControls()
     m_txtSecondStatement =
         makeStatement(QStringLiteral("Picture2"), twipsRect(180, 7500, 12200, 3560),
                       QStringLiteral("txtSecondStatement"), twipsRect(120, 120, 11970, 3315), m_picture2);
+    m_ssTab1->setAccessibleName(QStringLiteral("Plan sections 1 to 8"));
+    m_ssTab3->setAccessibleName(QStringLiteral("Plan sections 9 to 16"));
+    m_picture1->setAccessibleName(QStringLiteral("Statement panel of plan sections 1 to 8"));
+    m_picture2->setAccessibleName(QStringLiteral("Statement panel of plan sections 9 to 16"));
 }
 
 void Form1::arrangeTabOrder()
@@ -327,6 +333,8 @@ void Form1::showSection(StatementBox& statement)
             statement.box->setPlainText(StatementText::toEditorText(statement.shownStatement));
             statement.showing = false;
             statement.shownEditorText = statement.box->document()->toRawText();
+            // The same box serves every tab of its strip; its name says which section it holds.
+            statement.box->setAccessibleName(QStringLiteral("Statement: %1").arg(section->caption));
         } else {
             // Nothing is shown that did not come from the store, so nothing can be written over
             // the statement that could not be read.
@@ -438,6 +446,29 @@ void Form1::mouseMoveEvent(QMouseEvent* event)
     QWidget::mouseMoveEvent(event);
 }
 
+bool Form1::switchSectionByKey(QObject* watched, const QKeyEvent& key)
+{
+    TabStrip* tabs = watched == m_txtFirstStatement    ? m_ssTab1
+                     : watched == m_txtSecondStatement ? m_ssTab3
+                                                       : nullptr;
+    if (!tabs || !(key.modifiers() & Qt::ControlModifier)) {
+        return false;
+    }
+    // Through the strip, as a click on a tab goes; the strip then puts the caret back here.
+    switch (key.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_PageDown:
+        tabs->cycleCurrentIndex(1);
+        return true;
+    case Qt::Key_Backtab:
+    case Qt::Key_PageUp:
+        tabs->cycleCurrentIndex(-1);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Form1::retryUnreadable(QObject* watched)
 {
     if (watched == m_txtProductName && m_productName.unreadable) {
@@ -479,6 +510,11 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
+    case QEvent::KeyPress:
+        if (switchSectionByKey(watched, *static_cast<QKeyEvent*>(event))) {
+            return true;
+        }
+        break;
     case QEvent::MouseButtonPress:
         // A click into a box that already has the focus also asks the store again.
         retryUnreadable(watched);

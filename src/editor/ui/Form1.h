@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QGroupBox;
+class QKeyEvent;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -118,6 +119,8 @@ private:
     void setUnreadable(QLineEdit* box, bool unreadable);
     void setUnreadable(QPlainTextEdit* box, bool unreadable);
     void selectWholeText(QLineEdit* box);
+    // Ctrl+Tab, Ctrl+PgDn and their reverse in a statement box switch that strip's section.
+    bool switchSectionByKey(QObject* watched, const QKeyEvent& key);
     // Reads a box again whose last read failed, when the user goes into it.
     void retryUnreadable(QObject* watched);
     bool readSetting(const QString& key, QString& value);

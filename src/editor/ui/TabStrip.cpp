@@ -1,5 +1,8 @@
 #include "editor/ui/TabStrip.h"
 
+#include "editor/ui/TabStripAccessible.h"
+
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -23,6 +26,7 @@ constexpr int kCaptionMargin = 3;
 TabStrip::TabStrip(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    TabStripAccessible::installFactory();
 }
 
 void TabStrip::setCaptions(const QStringList& captions)
@@ -61,7 +65,40 @@ void TabStrip::setCurrentIndex(int index)
     const int previous = m_currentIndex;
     m_currentIndex = index;
     update();
+    announceCurrentTab(previous);
     emit tabClicked(previous);
+}
+
+void TabStrip::cycleCurrentIndex(int steps)
+{
+    if (count() == 0) {
+        return;
+    }
+    setCurrentIndex(((m_currentIndex + steps) % count() + count()) % count());
+}
+
+void TabStrip::announceCurrentTab(int previous)
+{
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(this);
+    if (!strip) {
+        return;
+    }
+    for (const int tab : {previous, m_currentIndex}) {
+        if (QAccessibleInterface* child = strip->child(tab)) {
+            QAccessible::State changed;
+            changed.selected = true;
+            QAccessibleStateChangeEvent event(child, changed);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    QAccessibleEvent selection(this, QAccessible::Selection);
+    selection.setChild(m_currentIndex);
+    QAccessible::updateAccessibility(&selection);
+    if (hasFocus()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(m_currentIndex);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 int TabStrip::rowOfTab(int index) const
@@ -250,6 +287,21 @@ void TabStrip::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
         return;
     }
+    if (event->modifiers() & Qt::ControlModifier) {
+        // The same keys that switch sections from inside a statement box.
+        switch (event->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_PageDown:
+            cycleCurrentIndex(1);
+            return;
+        case Qt::Key_Backtab:
+        case Qt::Key_PageUp:
+            cycleCurrentIndex(-1);
+            return;
+        default:
+            break;
+        }
+    }
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Up:
@@ -275,6 +327,12 @@ void TabStrip::focusInEvent(QFocusEvent* event)
 {
     update();
     QWidget::focusInEvent(event);
+    // The strip as a whole took the focus; a screen reader names the tab that has it.
+    if (m_currentIndex >= 0) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(m_currentIndex);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 void TabStrip::focusOutEvent(QFocusEvent* event)

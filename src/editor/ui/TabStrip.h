@@ -31,6 +31,8 @@ public:
     // Makes index current and emits tabClicked when it changes, whoever asks: the box that
     // shows the current tab's content must follow every change. Out-of-range indexes are ignored.
     void setCurrentIndex(int index);
+    // Moves the current tab by steps, wrapping round from the last tab to the first and back.
+    void cycleCurrentIndex(int steps);
 
     // Where tab index is drawn now (rows move when the current tab changes); empty when out of range.
     QRect tabRect(int index) const;
@@ -50,6 +52,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void announceCurrentTab(int previous);
     int rowOfTab(int index) const;
     int displayRowOfTab(int index) const;
     int tabAt(const QPoint& position) const;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -109,6 +110,8 @@ private slots:
     void keysSwitchSectionsFromAStatementBox_data();
     void keysSwitchSectionsFromAStatementBox();
     void screenReaderNames_data();
+    void placeInASectionComesBack_data();
+    void placeInASectionComesBack();
     void screenReaderNames();
     void failedWritesKeepTextAndAreToldOncePerRun();
     void failedReadsOverwriteNothing();
@@ -371,6 +374,67 @@ void TestForm1::screenReaderNames()
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Name), name);
+}
+
+void TestForm1::placeInASectionComesBack_data()
+{
+    QTest::addColumn<bool>("select");
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<bool>("byKeys");
+    QTest::newRow("caret and scroll") << false << false << false;
+    QTest::newRow("a selection") << true << false << false;
+    QTest::newRow("away and back by keys") << false << false << true;
+    QTest::newRow("emptied section starts at the top") << false << true << false;
+}
+
+void TestForm1::placeInASectionComesBack()
+{
+    QFETCH(bool, select);
+    QFETCH(bool, empty);
+    QFETCH(bool, byKeys);
+    QStringList lines;
+    for (int i = 0; i < 300; ++i) {
+        lines << QStringLiteral("Line %1 of a long statement").arg(i);
+    }
+    put(QStringLiteral("FirstStatementMkt_4"), lines.join(QStringLiteral("\r\n")));
+    loadAndShow();
+    QPlainTextEdit* box = m_form->txtFirstStatement();
+    if (empty) {
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+    }
+    QTextCursor cursor = box->textCursor();
+    cursor.setPosition(std::min<int>(box->document()->characterCount() - 1, 5000));
+    if (select) {
+        cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, 3);
+    }
+    box->setTextCursor(cursor);
+    const int anchor = cursor.anchor();
+    const int position = cursor.position();
+    const int scroll = box->verticalScrollBar()->value();
+    QVERIFY(empty || scroll > 0);
+    // The other strip's switching leaves this strip's place alone.
+    clickTab(m_form->SSTab3(), 3);
+    if (byKeys) {
+        QTest::keyClick(box, Qt::Key_PageDown, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_PageUp, Qt::ControlModifier);
+    } else {
+        clickTab(m_form->SSTab1(), 6);
+        QVERIFY(box->textCursor().position() == 0 && box->verticalScrollBar()->value() == 0);
+        clickTab(m_form->SSTab1(), 4);
+    }
+    QCOMPARE(m_form->SSTab1()->currentIndex(), 4);
+    if (empty) {
+        QCOMPARE(box->toPlainText(), onScreen(guidance(PlanStrip::First, 4)));
+        QCOMPARE(box->textCursor().position(), 0);
+        QCOMPARE(box->verticalScrollBar()->value(), 0);
+        return;
+    }
+    QCOMPARE(box->textCursor().anchor(), anchor);
+    QCOMPARE(box->textCursor().position(), position);
+    QCOMPARE(box->verticalScrollBar()->value(), scroll);
+    // Coming back changed nothing stored.
+    QCOMPARE(get(QStringLiteral("FirstStatementMkt_4")), lines.join(QStringLiteral("\r\n")));
 }
 
 void TestForm1::failedWritesKeepTextAndAreToldOncePerRun()

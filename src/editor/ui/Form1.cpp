@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <cmath>
 #include <limits>
@@ -320,6 +321,7 @@ void Form1::showSection(StatementBox& statement)
     const std::optional<PlanSection> section =
         PlanSections::find(statement.strip, statement.tabs->currentIndex());
     if (section) {
+        keepPlace(statement);
         QString stored;
         if (readSetting(section->key, stored)) {
             if (statement.unreadable) {
@@ -333,12 +335,15 @@ void Form1::showSection(StatementBox& statement)
             statement.box->setPlainText(StatementText::toEditorText(statement.shownStatement));
             statement.showing = false;
             statement.shownEditorText = statement.box->document()->toRawText();
+            statement.shownIndex = section->index;
+            restorePlace(statement);
             // The same box serves every tab of its strip; its name says which section it holds.
             statement.box->setAccessibleName(QStringLiteral("Statement: %1").arg(section->caption));
         } else {
             // Nothing is shown that did not come from the store, so nothing can be written over
             // the statement that could not be read.
             statement.unreadable = true;
+            statement.shownIndex = -1;
             statement.box->clear();
             setUnreadable(statement.box, true);
         }
@@ -346,6 +351,31 @@ void Form1::showSection(StatementBox& statement)
     if (statement.box->isEnabled() && statement.box->isVisible()) {
         statement.box->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void Form1::keepPlace(StatementBox& statement)
+{
+    if (statement.shownIndex < 0) {
+        return;
+    }
+    const QTextCursor cursor = statement.box->textCursor();
+    statement.places.insert(statement.shownIndex,
+                            {statement.box->document()->toRawText(), cursor.anchor(), cursor.position(),
+                             statement.box->verticalScrollBar()->value()});
+}
+
+void Form1::restorePlace(StatementBox& statement)
+{
+    const auto place = statement.places.constFind(statement.shownIndex);
+    // A text that changed since has other lines at those positions: it starts at the top.
+    if (place == statement.places.constEnd() || place->editorText != statement.shownEditorText) {
+        return;
+    }
+    QTextCursor cursor = statement.box->textCursor();
+    cursor.setPosition(place->anchor);
+    cursor.setPosition(place->position, QTextCursor::KeepAnchor);
+    statement.box->setTextCursor(cursor);
+    statement.box->verticalScrollBar()->setValue(place->scroll);
 }
 
 void Form1::storeStatement(StatementBox& statement)

@@ -3,6 +3,7 @@
 #include "plan/PlanSections.h"
 
 #include <QCursor>
+#include <QHash>
 #include <QWidget>
 
 class QGroupBox;
@@ -95,6 +96,15 @@ private:
         bool unreadable = false;
     };
 
+    // Where the user was in a section: caret, selection and scroll, valid for that text only.
+    struct SectionPlace
+    {
+        QString editorText;
+        int anchor = 0;
+        int position = 0;
+        int scroll = 0;
+    };
+
     // One strip with its statement box.
     struct StatementBox
     {
@@ -108,6 +118,9 @@ private:
         QString shownEditorText;
         bool showing = false;
         bool unreadable = false;
+        // The section the box shows now, and where the user was in each section left this run.
+        int shownIndex = -1;
+        QHash<int, SectionPlace> places;
     };
 
     void createControls();
@@ -115,6 +128,8 @@ private:
     void loadLine(LineBox& line);
     void storeLine(LineBox& line);
     void showSection(StatementBox& statement);
+    void keepPlace(StatementBox& statement);
+    void restorePlace(StatementBox& statement);
     void storeStatement(StatementBox& statement);
     void setUnreadable(QLineEdit* box, bool unreadable);
     void setUnreadable(QPlainTextEdit* box, bool unreadable);

@@ -20,13 +20,18 @@ set(generated_dir ${CMAKE_BINARY_DIR}/packaging)
 configure_file(${packaging_dir}/metainfo.xml.in ${generated_dir}/${DECKWRIGHT_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${generated_dir}/${DECKWRIGHT_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 
+# The changelog and the manual page carry the release date in their own formats.
+execute_process(COMMAND env LC_ALL=C date -u -R -d "${DECKWRIGHT_RELEASE_DATE} 12:00:00"
+    OUTPUT_VARIABLE DECKWRIGHT_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND env LC_ALL=C date -u -d "${DECKWRIGHT_RELEASE_DATE}" "+%B %Y"
+    OUTPUT_VARIABLE DECKWRIGHT_RELEASE_MONTH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+configure_file(${packaging_dir}/changelog.in ${generated_dir}/changelog @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/docs/deckwright.1.in ${generated_dir}/deckwright.1 @ONLY)
+
 # Debian keeps manual pages and changelogs compressed at the highest level and without a time
 # stamp, so that the same sources always give the same package.
-execute_process(COMMAND date -u -R -d "${DECKWRIGHT_RELEASE_DATE} 12:00:00"
-    OUTPUT_VARIABLE DECKWRIGHT_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-configure_file(${packaging_dir}/changelog.in ${generated_dir}/changelog @ONLY)
 find_program(GZIP_COMMAND gzip REQUIRED)
-foreach(document IN ITEMS ${PROJECT_SOURCE_DIR}/docs/deckwright.1 ${generated_dir}/changelog)
+foreach(document IN ITEMS ${generated_dir}/deckwright.1 ${generated_dir}/changelog)
     get_filename_component(document_name ${document} NAME)
     add_custom_command(
         OUTPUT ${generated_dir}/${document_name}.gz

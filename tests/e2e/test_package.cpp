@@ -48,6 +48,7 @@ private slots:
     void control();
     void debianToolsAgree_data();
     void debianToolsAgree();
+    void commandLineMatchesPackageAndManualPage();
     void programStartsFromTheUnpackedFiles();
 
 private:
@@ -182,6 +183,31 @@ void TestPackage::debianToolsAgree()
                                               QRegularExpression::MultilineOption |
                                                   QRegularExpression::CaseInsensitiveOption);
     QVERIFY2(!run.output.contains(complaint), qPrintable(run.output));
+}
+
+void TestPackage::commandLineMatchesPackageAndManualPage()
+{
+    const QString command = m_root + QStringLiteral("/usr/bin/deckwright");
+    const ToolRun version = runTool(command, {QStringLiteral("--version")});
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.output, QStringLiteral("Deckwright " DECKWRIGHT_VERSION "\n"));
+
+    const ToolRun help = runTool(command, {QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    const ToolRun page =
+        runTool(QStringLiteral("gzip"),
+                {QStringLiteral("-dc"), m_root + QStringLiteral("/usr/share/man/man1/deckwright.1.gz")});
+    QCOMPARE(page.exitCode, 0);
+    // The page writes a dash as "\-".
+    const QString pageText = QString(page.output).remove(QLatin1Char('\\'));
+    static const QRegularExpression option(QStringLiteral("(?:^|\\s)(--[a-z][a-z-]*)"));
+    int options = 0;
+    for (const QRegularExpressionMatch& match : option.globalMatch(help.output)) {
+        ++options;
+        QVERIFY2(pageText.contains(match.captured(1)),
+                 qPrintable(match.captured(1) + QStringLiteral(" is missing")));
+    }
+    QVERIFY2(options >= 2, qPrintable(help.output));
 }
 
 void TestPackage::programStartsFromTheUnpackedFiles()

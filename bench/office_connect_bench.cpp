@@ -5,7 +5,7 @@
 //   office_connect_bench [--rounds N]
 
 #include "BenchOptions.h"
-#include "generator/libreoffice/TestOffice.h"
+#include "support/TestOffice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -15,7 +15,7 @@
 #include "BenchOptions.h"
 #include "generator/Pause.h"
 #include "generator/TextPlacement.h"
-#include "generator/libreoffice/TestOffice.h"
+#include "support/TestOffice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

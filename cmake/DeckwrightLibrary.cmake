@@ -17,37 +17,30 @@ function(deckwright_library name)
     endif()
 endfunction()
 
-# deckwright_test(<name> SOURCES <files...> LINK <targets...> [GUI] [OFFICE] [TIMEOUT <s>])
-# One executable per test file. GUI tests run on Qt's offscreen platform unless a display is
-# given by the caller; OFFICE tests share one lock so that only one office runs at a time.
+# deckwright_test(<name> LABEL <unit|gui|office|e2e> LINK <targets...> [SOURCES <files...>]
+#                 [USES_OFFICE] [TIMEOUT <s>])
+# One test per file: <name>.cpp beside the calling CMakeLists.txt becomes the executable and the
+# CTest test <name>, with the class Test<Name> inside. The label says what the test needs:
+#   unit    nothing but the build; runs in a moment (`ctest -L unit`)
+#   gui     windows, on the caller's display or else Qt's offscreen platform
+#   office  an office of the test's own
+#   e2e     the built program run as a person would, on a virtual display of its own
+# Tests that start an office share one lock, so that only one office runs at a time.
 function(deckwright_test name)
-    cmake_parse_arguments(T "GUI;OFFICE" "TIMEOUT" "SOURCES;LINK;LABELS" ${ARGN})
-    add_executable(${name} ${T_SOURCES})
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_link_libraries(${name} PRIVATE Qt6::Test ${T_LINK})
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    add_test(NAME ${name} COMMAND ${name})
-    set(labels ${T_LABELS})
-    if(T_GUI)
-        list(APPEND labels gui)
+    cmake_parse_arguments(T "USES_OFFICE" "LABEL;TIMEOUT" "SOURCES;LINK" ${ARGN})
+    if(NOT T_LABEL MATCHES "^(unit|gui|office|e2e)$")
+        message(FATAL_ERROR "Test ${name} needs a LABEL of unit, gui, office or e2e")
     endif()
-    if(T_OFFICE)
-        list(APPEND labels office)
+    add_executable(${name} ${name}.cpp ${T_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${name} PRIVATE deckwright_test_support Qt6::Test ${T_LINK})
+    add_test(NAME ${name} COMMAND ${name})
+    if(T_USES_OFFICE OR T_LABEL STREQUAL "office")
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK office)
     endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${labels}"
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${T_LABEL}
         ENVIRONMENT "DECKWRIGHT_PROGRAM_DIR=${DECKWRIGHT_PROGRAM_DIR};DECKWRIGHT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
-
-# Test, bench and tool folders are filled by several hands; each piece of work brings its own
-# *.cmake fragment, so adding one never edits another's lines.
-macro(deckwright_include_fragments)
-    file(GLOB fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
-    list(SORT fragments)
-    foreach(fragment IN LISTS fragments)
-        include(${fragment})
-    endforeach()
-endmacro()

@@ -7,9 +7,9 @@
 #include "generator/LessonPlan.h"
 #include "generator/Pause.h"
 #include "generator/StoredStatements.h"
-#include "generator/libreoffice/TestOffice.h"
 #include "plan/PlanSections.h"
 #include "shell/SettingsStore.h"
+#include "support/TestOffice.h"
 
 #include <QCoreApplication>
 #include <QDir>

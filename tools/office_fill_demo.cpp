@@ -5,7 +5,7 @@
 
 #include "generator/Pause.h"
 #include "generator/TextPlacement.h"
-#include "generator/libreoffice/TestOffice.h"
+#include "support/TestOffice.h"
 
 #include <QCoreApplication>
 #include <QProcess>

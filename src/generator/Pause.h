@@ -10,7 +10,8 @@ namespace deckwright::LessonPlan {
 void Pause(float seconds);
 
 // Replaces the wait (not the event pass) by a call of the hook, so that tests and benchmarks
-// run without the pacing. nullptr restores real waiting.
+// run without the pacing. nullptr restores real waiting. A global rather than a parameter:
+// the pauses sit deep inside generation and text placement, whose signatures every caller shares.
 using PauseHook = std::function<void(float seconds)>;
 void setPauseHook(PauseHook hook);
 

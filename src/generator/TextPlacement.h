@@ -20,7 +20,8 @@ void updateText(const QStringList& lines, const std::shared_ptr<om::TextRange>& 
 bool isSubPointLine(const QString& line);
 
 // Replaces the line kind decision inside updateText; tests use it to make that decision fail.
-// nullptr restores isSubPointLine.
+// nullptr restores isSubPointLine. It stays a global hook because the decision reads only the
+// line, so no fake office can make it fail, and updateText keeps the one signature its callers use.
 using LineKindTest = std::function<bool(const QString& line)>;
 void setLineKindTest(LineKindTest test);
 

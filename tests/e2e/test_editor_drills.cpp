@@ -2,7 +2,7 @@
 // driven by keystrokes and clicks as a person would: killed while typing, a second start, a
 // damaged, read-only or unreachable store.
 
-#include "e2e/DesktopSession.h"
+#include "support/DesktopSession.h"
 
 #include <QDir>
 #include <QTest>

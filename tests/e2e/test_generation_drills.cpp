@@ -2,17 +2,17 @@
 // killed half-way, templates that are not what they should be, a temporary folder that is not
 // there, and statements no one would type but someone will paste.
 
-#include "e2e/DesktopSession.h"
 #include "generator/LessonPlan.h"
 #include "generator/Pause.h"
 #include "generator/StoredStatements.h"
-#include "generator/libreoffice/TestOffice.h"
 #include "generator/libreoffice/UnoBoundary.h"
 #include "plan/PlanSections.h"
 #include "shell/ErrorReport.h"
-#include "shell/ScriptedMessageSeam.h"
 #include "shell/SettingsStore.h"
-#include "shell/ShownReports.h"
+#include "support/DesktopSession.h"
+#include "support/ScriptedMessageSeam.h"
+#include "support/ShownReports.h"
+#include "support/TestOffice.h"
 
 #include <QElapsedTimer>
 #include <QFile>

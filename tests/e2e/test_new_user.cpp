@@ -3,10 +3,10 @@
 // and closing. Runs on a display of its own; pictures of each stage can be kept (see
 // Desktop::keepScreenshot).
 
-#include "e2e/DesktopSession.h"
 #include "generator/libreoffice/OfficeConnection.h"
-#include "generator/libreoffice/TestOffice.h"
 #include "plan/PlanSections.h"
+#include "support/DesktopSession.h"
+#include "support/TestOffice.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // of its own, checked with Debian's own tools, and its program started from the unpacked files.
 // Nothing is installed on this machine.
 
-#include "e2e/DesktopSession.h"
+#include "support/DesktopSession.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,10 +1,11 @@
-#include "GuiTestMain.h"
 #include "editor/ui/Form1.h"
-#include "generator/FakeObjectModel.h"
 #include "generator/Pause.h"
 #include "shell/ErrorReport.h"
-#include "shell/ScriptedMessageSeam.h"
 #include "shell/SettingsStore.h"
+#include "support/FakeObjectModel.h"
+#include "support/Form1Controls.h"
+#include "support/GuiTestMain.h"
+#include "support/ScriptedMessageSeam.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <stdexcept>
 
 using namespace deckwright;
+using namespace deckwright::test;
 using namespace deckwright::fake;
 
 namespace {
@@ -55,7 +57,7 @@ struct Window
         qputenv("TEMP", QFile::encodeName(folder.path()));
         form.setAutomation(&automation);
         form.setProgramFolder(folder.path());
-        form.txtProductName()->setText(QStringLiteral("Acme Marketing Plan"));
+        txtProductName(form)->setText(QStringLiteral("Acme Marketing Plan"));
         store.SaveSetting(kApplicationName, kProductTitle, PlanSections::all()[0].key,
                           QStringLiteral("Point"));
         LessonPlan::setPauseHook([this](float) {
@@ -69,7 +71,7 @@ struct Window
 
     ~Window() { LessonPlan::setPauseHook(nullptr); }
 
-    void click() { QTest::mouseClick(form.PushButton1(), Qt::LeftButton); }
+    void click() { QTest::mouseClick(PushButton1(form), Qt::LeftButton); }
 
     QList<int> reportedLines(const ScriptedMessageSeam& seam, const QString& location) const
     {
@@ -88,7 +90,7 @@ struct Window
 
 } // namespace
 
-class GenerateCommandTest : public QObject
+class TestGenerateCommand : public QObject
 {
     Q_OBJECT
 
@@ -102,7 +104,7 @@ private slots:
     void closingDuringARunStopsIt();
 };
 
-void GenerateCommandTest::generatesAtOnceWhenNoOfficeRuns()
+void TestGenerateCommand::generatesAtOnceWhenNoOfficeRuns()
 {
     ScriptedMessageSeam seam;
     Window window;
@@ -121,7 +123,7 @@ void GenerateCommandTest::generatesAtOnceWhenNoOfficeRuns()
     QVERIFY(!window.form.isGenerating());
 }
 
-void GenerateCommandTest::runningOfficeAsksFirst_data()
+void TestGenerateCommand::runningOfficeAsksFirst_data()
 {
     QTest::addColumn<MessageAnswer>("answer");
     QTest::addColumn<int>("messages");
@@ -130,7 +132,7 @@ void GenerateCommandTest::runningOfficeAsksFirst_data()
     QTest::newRow("No stops with a message") << MessageAnswer::No << 2 << 0;
 }
 
-void GenerateCommandTest::runningOfficeAsksFirst()
+void TestGenerateCommand::runningOfficeAsksFirst()
 {
     QFETCH(MessageAnswer, answer);
     QFETCH(int, messages);
@@ -152,7 +154,7 @@ void GenerateCommandTest::runningOfficeAsksFirst()
     }
 }
 
-void GenerateCommandTest::failedWarningStillGenerates()
+void TestGenerateCommand::failedWarningStillGenerates()
 {
     FailingQuestionSeam seam;
     Window window;
@@ -165,7 +167,7 @@ void GenerateCommandTest::failedWarningStillGenerates()
     QCOMPARE(window.automation.application()->presentations().size(), 1);
 }
 
-void GenerateCommandTest::clickDuringARunIsRefused()
+void TestGenerateCommand::clickDuringARunIsRefused()
 {
     ScriptedMessageSeam seam;
     Window window;
@@ -184,7 +186,7 @@ void GenerateCommandTest::clickDuringARunIsRefused()
     QCOMPARE(window.office->count(QStringLiteral("Automation.create")), 2);
 }
 
-void GenerateCommandTest::closingDuringARunStopsIt()
+void TestGenerateCommand::closingDuringARunStopsIt()
 {
     ScriptedMessageSeam seam;
     Window window;
@@ -202,5 +204,5 @@ void GenerateCommandTest::closingDuringARunStopsIt()
     QVERIFY(!window.form.isGenerating());
 }
 
-DECKWRIGHT_GUI_TEST_MAIN(GenerateCommandTest)
+DECKWRIGHT_GUI_TEST_MAIN(TestGenerateCommand)
 #include "test_generate_command.moc"

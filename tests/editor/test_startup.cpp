@@ -1,10 +1,12 @@
 #include "editor/ui/Form1.h"
 #include "editor/ui/StartUp.h"
-#include "shell/Main.h"
-#include "shell/RecordingUrlLauncher.h"
+#include "shell/MainUtilities.h"
 #include "shell/SettingsStore.h"
-#include "shell/ui/RecordingSkinEngine.h"
 #include "shell/ui/Splash.h"
+#include "support/Form1Controls.h"
+#include "support/GuiTestMain.h"
+#include "support/RecordingSkinEngine.h"
+#include "support/RecordingUrlLauncher.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <sys/stat.h>
 
 using namespace deckwright;
+using namespace deckwright::test;
 
 namespace {
 
@@ -135,7 +138,7 @@ private:
 
 } // namespace
 
-class TestStartUp : public QObject
+class TestStartup : public QObject
 {
     Q_OBJECT
 
@@ -153,7 +156,7 @@ private:
     std::unique_ptr<SettingsStore> m_store;
 };
 
-void TestStartUp::init()
+void TestStartup::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     m_programFolder = m_dir->path() + QStringLiteral("/program");
@@ -161,13 +164,13 @@ void TestStartUp::init()
     m_store = std::make_unique<SettingsStore>(m_dir->path() + QStringLiteral("/settings.sqlite"));
 }
 
-void TestStartUp::cleanup()
+void TestStartup::cleanup()
 {
     m_store.reset();
     m_dir.reset();
 }
 
-void TestStartUp::runsTheStepsInOrderWhileTheWindowIsHidden()
+void TestStartup::runsTheStepsInOrderWhileTheWindowIsHidden()
 {
     QVERIFY(writeFile(m_programFolder + QStringLiteral("/x/o.cjs"), "QGroupBox { color: navy; }"));
     QVERIFY(copyShippedCursor(m_programFolder));
@@ -181,7 +184,7 @@ void TestStartUp::runsTheStepsInOrderWhileTheWindowIsHidden()
     LoggingSkinEngine skin(log);
     LoggingUrlLauncher launcher(log);
     FakeHoldClock clock;
-    QObject::connect(form.txtProductName(), &QLineEdit::textChanged, &log,
+    QObject::connect(txtProductName(form), &QLineEdit::textChanged, &log,
                      [&] { log.note(QStringLiteral("plan loaded")); });
     int installedChecks = 0;
     StartUp startUp(
@@ -210,13 +213,13 @@ void TestStartUp::runsTheStepsInOrderWhileTheWindowIsHidden()
     QVERIFY(!form.windowIcon().isNull());
     QCOMPARE(skin.calls().size(), 6);
     QCOMPARE(installedChecks, 1);
-    QCOMPARE(form.txtProductName()->text(), QStringLiteral("Acme"));
+    QCOMPARE(txtProductName(form)->text(), QStringLiteral("Acme"));
     const double hold = Main::IsDevelopmentRun() ? Splash::kDevelopmentHold : Splash::kHold;
     QCOMPARE(std::chrono::duration<double>(clock.elapsedSinceStart()).count(), hold);
     QVERIFY(startUp.splash() && !startUp.splash()->isVisible());
 }
 
-void TestStartUp::withoutUsableSideFilesStartUpCompletesPlainly_data()
+void TestStartup::withoutUsableSideFilesStartUpCompletesPlainly_data()
 {
     // Side files that others than their owner could have written are as good as missing.
     QTest::addColumn<QStringList>("openToAll");
@@ -227,7 +230,7 @@ void TestStartUp::withoutUsableSideFilesStartUpCompletesPlainly_data()
     QTest::newRow("program folder writable by all") << QStringList{""};
 }
 
-void TestStartUp::withoutUsableSideFilesStartUpCompletesPlainly()
+void TestStartup::withoutUsableSideFilesStartUpCompletesPlainly()
 {
     QFETCH(QStringList, openToAll);
     if (!openToAll.isEmpty()) {
@@ -261,7 +264,7 @@ void TestStartUp::withoutUsableSideFilesStartUpCompletesPlainly()
     QCOMPARE(form.windowTitle(), QStringLiteral("Deckwright"));
 }
 
-void TestStartUp::closingTheMainWindowEndsTheProgram()
+void TestStartup::closingTheMainWindowEndsTheProgram()
 {
     QVERIFY(writePicture(m_programFolder + QStringLiteral("/Splash/welcome.png")));
     Form1 form(*m_store);
@@ -285,5 +288,5 @@ void TestStartUp::closingTheMainWindowEndsTheProgram()
     QVERIFY(!timedOut);
 }
 
-QTEST_MAIN(TestStartUp)
+DECKWRIGHT_GUI_TEST_MAIN(TestStartup)
 #include "test_startup.moc"

@@ -1,7 +1,7 @@
 // The fake object model stands in for the office in generator tests, so its text model and its
 // planned failures must behave as documented, or those tests would prove nothing.
 
-#include "generator/FakeObjectModel.h"
+#include "support/FakeObjectModel.h"
 
 #include <QTest>
 

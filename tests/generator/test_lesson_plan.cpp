@@ -1,11 +1,11 @@
-#include "generator/FakeObjectModel.h"
 #include "generator/LessonPlan.h"
 #include "generator/Pause.h"
 #include "generator/WorkingCopy.h"
 #include "plan/PlanSections.h"
 #include "shell/ErrorReport.h"
-#include "shell/ScriptedMessageSeam.h"
 #include "shell/SettingsStore.h"
+#include "support/FakeObjectModel.h"
+#include "support/ScriptedMessageSeam.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,7 +129,7 @@ int slideOf(int section)
 
 } // namespace
 
-class LessonPlanTest : public QObject
+class TestLessonPlan : public QObject
 {
     Q_OBJECT
 
@@ -144,7 +144,7 @@ private slots:
     void stopRequestEndsTheRunWithoutTouchingTheOffice();
 };
 
-void LessonPlanTest::productLineTakesOutEveryMarketingPlan_data()
+void TestLessonPlan::productLineTakesOutEveryMarketingPlan_data()
 {
     QTest::addColumn<QString>("productName");
     QTest::addColumn<QString>("expected");
@@ -163,14 +163,14 @@ void LessonPlanTest::productLineTakesOutEveryMarketingPlan_data()
                             << "Marketing Plan\r\nMarketing Plan";
 }
 
-void LessonPlanTest::productLineTakesOutEveryMarketingPlan()
+void TestLessonPlan::productLineTakesOutEveryMarketingPlan()
 {
     QFETCH(QString, productName);
     QFETCH(QString, expected);
     QCOMPARE(LessonPlan::productLine(productName), expected);
 }
 
-void LessonPlanTest::runFillsEverySlideAndLeavesTheResultOpen()
+void TestLessonPlan::runFillsEverySlideAndLeavesTheResultOpen()
 {
     Run run;
     for (int section = 0; section < 16; ++section) {
@@ -210,7 +210,7 @@ void LessonPlanTest::runFillsEverySlideAndLeavesTheResultOpen()
     QCOMPARE(run.office->count("Application.open"), 1);
 }
 
-void LessonPlanTest::textsAreReadWhenTheirStepRuns()
+void TestLessonPlan::textsAreReadWhenTheirStepRuns()
 {
     Run run;
     run.store.insert(keyOf(1), QStringLiteral("Before the run"));
@@ -232,7 +232,7 @@ void LessonPlanTest::textsAreReadWhenTheirStepRuns()
     QCOMPARE(run.textOf(3, "Rectangle 3").first(), QStringLiteral("Edited during the run"));
 }
 
-void LessonPlanTest::failingStepsAreReportedAndTheRunGoesOn_data()
+void TestLessonPlan::failingStepsAreReportedAndTheRunGoesOn_data()
 {
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<QList<int>>("lines");
@@ -247,7 +247,7 @@ void LessonPlanTest::failingStepsAreReportedAndTheRunGoesOn_data()
     QTest::newRow("private folder is a planted file") << "foreign folder" << QList<int>{} << 2;
 }
 
-void LessonPlanTest::failingStepsAreReportedAndTheRunGoesOn()
+void TestLessonPlan::failingStepsAreReportedAndTheRunGoesOn()
 {
     QFETCH(QString, scenario);
     QFETCH(QList<int>, lines);
@@ -303,7 +303,7 @@ void LessonPlanTest::failingStepsAreReportedAndTheRunGoesOn()
     QCOMPARE(run.pauses.size(), 2 + 16 + placements);
 }
 
-void LessonPlanTest::workingCopyNeverWritesThroughAPlantedLink()
+void TestLessonPlan::workingCopyNeverWritesThroughAPlantedLink()
 {
     Run run;
     const QString victim = run.temp.filePath("victim");
@@ -319,7 +319,7 @@ void LessonPlanTest::workingCopyNeverWritesThroughAPlantedLink()
     QCOMPARE(run.presentation()->fileContent(), kTemplateBytes);
 }
 
-void LessonPlanTest::stopRequestEndsTheRunWithoutTouchingTheOffice()
+void TestLessonPlan::stopRequestEndsTheRunWithoutTouchingTheOffice()
 {
     Run run;
     for (int section = 0; section < 16; ++section) {
@@ -339,5 +339,5 @@ void LessonPlanTest::stopRequestEndsTheRunWithoutTouchingTheOffice()
     QCOMPARE(run.pauses.size(), 3);
 }
 
-QTEST_GUILESS_MAIN(LessonPlanTest)
+QTEST_GUILESS_MAIN(TestLessonPlan)
 #include "test_lesson_plan.moc"

@@ -1,7 +1,7 @@
-#include "generator/FakeObjectModel.h"
 #include "generator/IsInstalled.h"
 #include "generator/PowerPoint1.h"
-#include "shell/ScriptedMessageSeam.h"
+#include "support/FakeObjectModel.h"
+#include "support/ScriptedMessageSeam.h"
 
 #include <QTest>
 #include <stdexcept>
@@ -31,7 +31,7 @@ public:
 
 } // namespace
 
-class PresenceChecksTest : public QObject
+class TestPresenceChecks : public QObject
 {
     Q_OBJECT
 
@@ -45,7 +45,7 @@ private slots:
     void openWarningAsksOnlyWhenRunning();
 };
 
-void PresenceChecksTest::installedCheckNeverStartsTheOffice_data()
+void TestPresenceChecks::installedCheckNeverStartsTheOffice_data()
 {
     QTest::addColumn<bool>("installed");
     QTest::addColumn<QList<Message>>("messages");
@@ -53,7 +53,7 @@ void PresenceChecksTest::installedCheckNeverStartsTheOffice_data()
     QTest::newRow("missing") << false << QList<Message>{kMissingMessage};
 }
 
-void PresenceChecksTest::installedCheckNeverStartsTheOffice()
+void TestPresenceChecks::installedCheckNeverStartsTheOffice()
 {
     QFETCH(bool, installed);
     QFETCH(QList<Message>, messages);
@@ -69,7 +69,7 @@ void PresenceChecksTest::installedCheckNeverStartsTheOffice()
     QVERIFY(!automation.isRunning());
 }
 
-void PresenceChecksTest::installedCheckSwallowsAFailingMessage()
+void TestPresenceChecks::installedCheckSwallowsAFailingMessage()
 {
     FailingMessageSeam seam;
     auto office = std::make_shared<FakeOffice>();
@@ -78,7 +78,7 @@ void PresenceChecksTest::installedCheckSwallowsAFailingMessage()
     IsInstalled::CheckPowerPointInstalled(automation);
 }
 
-void PresenceChecksTest::runningCheckOnlyAttachesAndWantsTheExactName_data()
+void TestPresenceChecks::runningCheckOnlyAttachesAndWantsTheExactName_data()
 {
     QTest::addColumn<bool>("running");
     QTest::addColumn<QString>("name");
@@ -100,7 +100,7 @@ void PresenceChecksTest::runningCheckOnlyAttachesAndWantsTheExactName_data()
                                 << "Application.name" << false;
 }
 
-void PresenceChecksTest::runningCheckOnlyAttachesAndWantsTheExactName()
+void TestPresenceChecks::runningCheckOnlyAttachesAndWantsTheExactName()
 {
     QFETCH(bool, running);
     QFETCH(QString, name);
@@ -122,7 +122,7 @@ void PresenceChecksTest::runningCheckOnlyAttachesAndWantsTheExactName()
     QVERIFY(seam.shown().isEmpty());
 }
 
-void PresenceChecksTest::openWarningAsksOnlyWhenRunning_data()
+void TestPresenceChecks::openWarningAsksOnlyWhenRunning_data()
 {
     QTest::addColumn<bool>("running");
     QTest::addColumn<MessageAnswer>("answer");
@@ -132,7 +132,7 @@ void PresenceChecksTest::openWarningAsksOnlyWhenRunning_data()
     QTest::newRow("running, No") << true << MessageAnswer::No << true;
 }
 
-void PresenceChecksTest::openWarningAsksOnlyWhenRunning()
+void TestPresenceChecks::openWarningAsksOnlyWhenRunning()
 {
     QFETCH(bool, running);
     QFETCH(MessageAnswer, answer);
@@ -149,5 +149,5 @@ void PresenceChecksTest::openWarningAsksOnlyWhenRunning()
     QCOMPARE(office->count(QStringLiteral("Automation.create")), 0);
 }
 
-QTEST_GUILESS_MAIN(PresenceChecksTest)
+QTEST_GUILESS_MAIN(TestPresenceChecks)
 #include "test_presence_checks.moc"

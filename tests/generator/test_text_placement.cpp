@@ -1,10 +1,10 @@
-#include "shell/ShownReports.h"
-#include "generator/FakeObjectModel.h"
 #include "generator/Pause.h"
 #include "generator/StatementLines.h"
 #include "generator/TextPlacement.h"
 #include "shell/ErrorReport.h"
-#include "shell/ScriptedMessageSeam.h"
+#include "support/FakeObjectModel.h"
+#include "support/ScriptedMessageSeam.h"
+#include "support/ShownReports.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -57,7 +57,7 @@ QProcessEnvironment environmentWith(const QString& temp, const QString& runtime)
 
 } // namespace
 
-class WorkingCopyTest : public QObject
+class TestWorkingCopy : public QObject
 {
     Q_OBJECT
 
@@ -73,7 +73,7 @@ private slots:
     void missingTemplateKeepsTheEarlierWorkingCopy();
 };
 
-void WorkingCopyTest::temporaryFolderFallsBackWhenTempIsUnsetOrEmpty_data()
+void TestWorkingCopy::temporaryFolderFallsBackWhenTempIsUnsetOrEmpty_data()
 {
     QTest::addColumn<bool>("set");
     QTest::addColumn<QString>("temp");
@@ -84,7 +84,7 @@ void WorkingCopyTest::temporaryFolderFallsBackWhenTempIsUnsetOrEmpty_data()
     QTest::newRow("unset") << false << "" << QDir::tempPath();
 }
 
-void WorkingCopyTest::temporaryFolderFallsBackWhenTempIsUnsetOrEmpty()
+void TestWorkingCopy::temporaryFolderFallsBackWhenTempIsUnsetOrEmpty()
 {
     QFETCH(bool, set);
     QFETCH(QString, temp);
@@ -97,7 +97,7 @@ void WorkingCopyTest::temporaryFolderFallsBackWhenTempIsUnsetOrEmpty()
     QVERIFY(!temporaryFolder(environment).isEmpty());
 }
 
-void WorkingCopyTest::templateIsFoundWithItsExtensionKept_data()
+void TestWorkingCopy::templateIsFoundWithItsExtensionKept_data()
 {
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<QString>("expectedTemplate");
@@ -112,7 +112,7 @@ void WorkingCopyTest::templateIsFoundWithItsExtensionKept_data()
                           << "marketing_plan_temp.pptx";
 }
 
-void WorkingCopyTest::templateIsFoundWithItsExtensionKept()
+void TestWorkingCopy::templateIsFoundWithItsExtensionKept()
 {
     QFETCH(QStringList, present);
     QFETCH(QString, expectedTemplate);
@@ -126,7 +126,7 @@ void WorkingCopyTest::templateIsFoundWithItsExtensionKept()
     QCOMPARE(workingCopyFileName(found), expectedCopy);
 }
 
-void WorkingCopyTest::privateFolderIsCreatedForUsAlone()
+void TestWorkingCopy::privateFolderIsCreatedForUsAlone()
 {
     QTemporaryDir temp;
     const QString usual = temp.filePath(QStringLiteral("deckwright-%1").arg(::geteuid()));
@@ -140,7 +140,7 @@ void WorkingCopyTest::privateFolderIsCreatedForUsAlone()
     QCOMPARE(WorkingFolder(environmentWith(temp.path(), temp.path())).path(), usual);
 }
 
-void WorkingCopyTest::plantsGiveWayToAFreshPrivateFolder_data()
+void TestWorkingCopy::plantsGiveWayToAFreshPrivateFolder_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("link to a folder of ours") << "link";
@@ -151,7 +151,7 @@ void WorkingCopyTest::plantsGiveWayToAFreshPrivateFolder_data()
     QTest::newRow("TEMP where others may rename entries") << "open temp";
 }
 
-void WorkingCopyTest::plantsGiveWayToAFreshPrivateFolder()
+void TestWorkingCopy::plantsGiveWayToAFreshPrivateFolder()
 {
     QFETCH(QString, kind);
     std::optional<SecondUser> other;
@@ -205,7 +205,7 @@ void WorkingCopyTest::plantsGiveWayToAFreshPrivateFolder()
     QVERIFY(QDir(elsewhere).isEmpty());
 }
 
-void WorkingCopyTest::copyReplacesAnEarlierWorkingCopyAndLeavesNoPart()
+void TestWorkingCopy::copyReplacesAnEarlierWorkingCopyAndLeavesNoPart()
 {
     QTemporaryDir temp;
     const QString source = temp.filePath("marketing_plan.pptx");
@@ -226,7 +226,7 @@ void WorkingCopyTest::copyReplacesAnEarlierWorkingCopyAndLeavesNoPart()
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
-void WorkingCopyTest::missingTemplateKeepsTheEarlierWorkingCopy()
+void TestWorkingCopy::missingTemplateKeepsTheEarlierWorkingCopy()
 {
     QTemporaryDir temp;
     const WorkingFolder folder(environmentWith(temp.path(), temp.path()));
@@ -242,5 +242,5 @@ void WorkingCopyTest::missingTemplateKeepsTheEarlierWorkingCopy()
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
-QTEST_GUILESS_MAIN(WorkingCopyTest)
+QTEST_GUILESS_MAIN(TestWorkingCopy)
 #include "test_working_copy.moc"

@@ -1,5 +1,6 @@
 #include "shell/ui/HandCursor.h"
 #include "shell/ui/ProgramIcon.h"
+#include "support/GuiTestMain.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -139,5 +140,5 @@ void TestCursorAndIcon::programIconComesInEverySize()
     }
 }
 
-QTEST_MAIN(TestCursorAndIcon)
+DECKWRIGHT_GUI_TEST_MAIN(TestCursorAndIcon)
 #include "test_cursor_and_icon.moc"

@@ -1,7 +1,8 @@
 #include "editor/ui/PictureBox.h"
-#include "shell/ui/RecordingSkinEngine.h"
 #include "shell/ui/Skin.h"
 #include "shell/ui/StyleSheetSkinEngine.h"
+#include "support/GuiTestMain.h"
+#include "support/RecordingSkinEngine.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -262,5 +263,5 @@ void TestSkin::styleSheetEngineFollowsEdits()
     QTRY_COMPARE(window.styleSheet(), QString::fromUtf8(edited));
 }
 
-QTEST_MAIN(TestSkin)
+DECKWRIGHT_GUI_TEST_MAIN(TestSkin)
 #include "test_skin.moc"

@@ -1,7 +1,8 @@
-#include "shell/Main.h"
-#include "shell/ScriptedMessageSeam.h"
+#include "shell/MainUtilities.h"
 #include "shell/SettingsStore.h"
 #include "shell/ui/Splash.h"
+#include "support/GuiTestMain.h"
+#include "support/ScriptedMessageSeam.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -285,5 +286,5 @@ void TestSplash::holdProcessesEventsAndEndsOnTime()
     QCOMPARE(eventHandled, expected > 0);
 }
 
-QTEST_MAIN(TestSplash)
+DECKWRIGHT_GUI_TEST_MAIN(TestSplash)
 #include "test_splash.moc"

@@ -1,7 +1,7 @@
 #include "generator/ObjectModel.h"
 #include "shell/ErrorReport.h"
-#include "shell/ScriptedMessageSeam.h"
 #include "shell/StepGuard.h"
+#include "support/ScriptedMessageSeam.h"
 
 #include <QTest>
 #include <functional>

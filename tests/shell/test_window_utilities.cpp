@@ -1,6 +1,7 @@
-#include "shell/Main.h"
-#include "shell/RecordingUrlLauncher.h"
+#include "shell/MainUtilities.h"
 #include "shell/ui/WindowPlacement.h"
+#include "support/GuiTestMain.h"
+#include "support/RecordingUrlLauncher.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -137,5 +138,5 @@ void TestWindowUtilities::webVisitOnAboutOneStartInAHundredAndOnlyOnDrawSeven()
     QVERIFY(drawsSeen[1] > 0 && drawsSeen[100] > 0);
 }
 
-QTEST_MAIN(TestWindowUtilities)
+DECKWRIGHT_GUI_TEST_MAIN(TestWindowUtilities)
 #include "test_window_utilities.moc"

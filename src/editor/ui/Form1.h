@@ -52,18 +52,6 @@ public:
     // True while the Generate command runs.
     bool isGenerating() const { return m_generating; }
 
-    QPushButton* PushButton1() const { return m_pushButton1; }
-    QGroupBox* Frame1() const { return m_frame1; }
-    QGroupBox* Frame2() const { return m_frame2; }
-    QLineEdit* txtProductName() const { return m_txtProductName; }
-    QLineEdit* txtMktPlan() const { return m_txtMktPlan; }
-    TabStrip* SSTab1() const { return m_ssTab1; }
-    TabStrip* SSTab3() const { return m_ssTab3; }
-    PictureBox* Picture1() const { return m_picture1; }
-    PictureBox* Picture2() const { return m_picture2; }
-    QPlainTextEdit* txtFirstStatement() const { return m_txtFirstStatement; }
-    QPlainTextEdit* txtSecondStatement() const { return m_txtSecondStatement; }
-
 public slots:
     // Show the section at the strip's current tab; previousTab is not needed for that.
     void SSTab1_Click(int previousTab);
@@ -78,7 +66,8 @@ public slots:
     void txtMktPlan_GotFocus();
 
     void PushButton1_MouseMove();
-    // The Generate command; it is connected to the button's clicked() and does nothing yet.
+    // The Generate command, connected to the button's clicked(): warns about a running office,
+    // then generates the presentation from the plan.
     void PushButton1_Click();
 
 protected:

@@ -1,7 +1,7 @@
 #include "editor/ui/StartUp.h"
 
 #include "editor/ui/Form1.h"
-#include "shell/Main.h"
+#include "shell/MainUtilities.h"
 #include "shell/PrivatePaths.h"
 #include "shell/SettingsStore.h"
 #include "shell/ui/HandCursor.h"

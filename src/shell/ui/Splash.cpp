@@ -1,6 +1,6 @@
 #include "shell/ui/Splash.h"
 
-#include "shell/Main.h"
+#include "shell/MainUtilities.h"
 #include "shell/MessageSeam.h"
 #include "shell/PrivatePaths.h"
 #include "shell/SettingsStore.h"

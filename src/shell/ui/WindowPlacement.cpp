@@ -1,6 +1,6 @@
 #include "shell/ui/WindowPlacement.h"
 
-#include "shell/Main.h"
+#include "shell/MainUtilities.h"
 
 #include <QEvent>
 #include <QGuiApplication>

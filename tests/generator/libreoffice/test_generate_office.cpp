@@ -1,8 +1,6 @@
 // Generation end to end against an office of the test's own: a plan in a store of its own, the
 // Generate command, and the result read back from the office.
 
-#include "TestOffice.h"
-#include "editor/GuiTestMain.h"
 #include "editor/ui/Form1.h"
 #include "generator/LessonPlan.h"
 #include "generator/Pause.h"
@@ -10,9 +8,12 @@
 #include "generator/libreoffice/UnoBoundary.h"
 #include "plan/PlanSections.h"
 #include "shell/ErrorReport.h"
-#include "shell/ScriptedMessageSeam.h"
 #include "shell/SettingsStore.h"
-#include "shell/ShownReports.h"
+#include "support/Form1Controls.h"
+#include "support/GuiTestMain.h"
+#include "support/ScriptedMessageSeam.h"
+#include "support/ShownReports.h"
+#include "support/TestOffice.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,7 +162,7 @@ void renameShape(const css::uno::Reference<css::lang::XComponent>& document, int
 
 } // namespace
 
-class GenerateOfficeTest : public QObject
+class TestGenerateOffice : public QObject
 {
     Q_OBJECT
 
@@ -192,7 +193,7 @@ private:
     void clickGenerate(Form1& window, ScriptedMessageSeam& seam)
     {
         seam.queueAnswer(MessageAnswer::Yes);
-        QTest::mouseClick(window.PushButton1(), Qt::LeftButton);
+        QTest::mouseClick(PushButton1(window), Qt::LeftButton);
     }
 
     TestOffice m_office{true};
@@ -205,7 +206,7 @@ private:
     QHash<int, std::function<void()>> m_duringPause;
 };
 
-void GenerateOfficeTest::initTestCase()
+void TestGenerateOffice::initTestCase()
 {
     // As in the program: a connection the office has already closed fails its calls instead of
     // ending the process (the test framework's own handler would otherwise take the signal).
@@ -219,7 +220,7 @@ void GenerateOfficeTest::initTestCase()
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
-void GenerateOfficeTest::init()
+void TestGenerateOffice::init()
 {
     m_office.closeAllDocuments();
     m_temp = std::make_unique<QTemporaryDir>();
@@ -234,17 +235,17 @@ void GenerateOfficeTest::init()
     });
 }
 
-void GenerateOfficeTest::cleanup()
+void TestGenerateOffice::cleanup()
 {
     LessonPlan::setPauseHook(nullptr);
 }
 
-void GenerateOfficeTest::cleanupTestCase()
+void TestGenerateOffice::cleanupTestCase()
 {
     m_office.stop();
 }
 
-void GenerateOfficeTest::wholePlanLandsInTheOpenPresentation()
+void TestGenerateOffice::wholePlanLandsInTheOpenPresentation()
 {
     ScriptedMessageSeam seam;
     SettingsStore store(m_settings.filePath(QStringLiteral("whole.sqlite")));
@@ -254,8 +255,8 @@ void GenerateOfficeTest::wholePlanLandsInTheOpenPresentation()
     Form1 window(store);
     window.setAutomation(m_automation.get());
     window.setProgramFolder(m_program.path());
-    window.txtProductName()->setText(QStringLiteral("Lumen Hub Marketing Plan"));
-    window.txtMktPlan()->setText(QStringLiteral("Go-to-market plan 2026"));
+    txtProductName(window)->setText(QStringLiteral("Lumen Hub Marketing Plan"));
+    txtMktPlan(window)->setText(QStringLiteral("Go-to-market plan 2026"));
     // A shape the user selects on slide 1 during the last pause must no longer be selected when
     // the run has finished.
     m_duringPause.insert(32,
@@ -287,7 +288,7 @@ void GenerateOfficeTest::wholePlanLandsInTheOpenPresentation()
     QCOMPARE(m_pauses, QList<float>(2 + 16 + 14, 0.5F));
 }
 
-void GenerateOfficeTest::secondRunShowsItsOwnContentBesideTheFirst()
+void TestGenerateOffice::secondRunShowsItsOwnContentBesideTheFirst()
 {
     ScriptedMessageSeam seam;
     SettingsStore store(m_settings.filePath(QStringLiteral("twice.sqlite")));
@@ -313,7 +314,7 @@ void GenerateOfficeTest::secondRunShowsItsOwnContentBesideTheFirst()
     QCOMPARE(seam.shown().last().buttons, MessageButtons::YesNo);
 }
 
-void GenerateOfficeTest::failingRunsReportEveryFailedStep_data()
+void TestGenerateOffice::failingRunsReportEveryFailedStep_data()
 {
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<QList<int>>("lines");
@@ -324,7 +325,7 @@ void GenerateOfficeTest::failingRunsReportEveryFailedStep_data()
     QTest::newRow("shape on slide 4 renamed") << "renamed shape" << QList<int>{136};
 }
 
-void GenerateOfficeTest::failingRunsReportEveryFailedStep()
+void TestGenerateOffice::failingRunsReportEveryFailedStep()
 {
     QFETCH(QString, scenario);
     QFETCH(QList<int>, lines);
@@ -365,7 +366,7 @@ void GenerateOfficeTest::failingRunsReportEveryFailedStep()
     }
 }
 
-void GenerateOfficeTest::declinedWarningSendsNothingToTheOffice()
+void TestGenerateOffice::declinedWarningSendsNothingToTheOffice()
 {
     ScriptedMessageSeam seam;
     seam.queueAnswer(MessageAnswer::No);
@@ -375,7 +376,7 @@ void GenerateOfficeTest::declinedWarningSendsNothingToTheOffice()
     window.setAutomation(m_automation.get());
     window.setProgramFolder(m_program.path());
 
-    QTest::mouseClick(window.PushButton1(), Qt::LeftButton);
+    QTest::mouseClick(PushButton1(window), Qt::LeftButton);
 
     QCOMPARE(seam.shown().size(), 2);
     QCOMPARE(seam.shown().last().text, QStringLiteral("Make sure LibreOffice Impress is closed first."));
@@ -384,5 +385,5 @@ void GenerateOfficeTest::declinedWarningSendsNothingToTheOffice()
     QVERIFY(m_pauses.isEmpty());
 }
 
-DECKWRIGHT_GUI_TEST_MAIN(GenerateOfficeTest)
+DECKWRIGHT_GUI_TEST_MAIN(TestGenerateOffice)
 #include "test_generate_office.moc"

@@ -1,2 +1,0 @@
-add_executable(store_write_bench store_write_bench.cpp)
-target_link_libraries(store_write_bench PRIVATE deckwright_shell)

@@ -1,0 +1,655 @@
+#include "support/FakeObjectModel.h"
+
+#include "plan/PlanSections.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace deckwright::fake {
+namespace {
+
+QStringList splitParagraphs(const QString& text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    return text.split(breaks);
+}
+
+// Control characters made visible, so that call logs compare and print readably.
+QString visible(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    shown.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    shown.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return shown;
+}
+
+QList<float> unsetSizes(qsizetype count)
+{
+    return QList<float>(count, 0.0f);
+}
+
+} // namespace
+
+// ---- FakeOffice ----
+
+void FakeOffice::record(const QString& object, const QString& operation, const QString& argument)
+{
+    m_calls.append(FakeCall{object, operation, argument, false});
+    std::optional<QString> failure;
+    for (qsizetype i = 0; i < m_failures.size();) {
+        PlannedFailure& planned = m_failures[i];
+        if (!planned.operation.isEmpty() && planned.operation != operation) {
+            ++i;
+            continue;
+        }
+        if (planned.remaining == -1) {
+            failure = failure.value_or(planned.description);
+            ++i;
+        } else if (planned.remaining == 0) {
+            failure = failure.value_or(planned.description);
+            m_failures.removeAt(i);
+        } else {
+            --planned.remaining;
+            ++i;
+        }
+    }
+    if (failure) {
+        m_calls.last().failed = true;
+        throw om::AutomationError(*failure);
+    }
+}
+
+QStringList FakeOffice::operations() const
+{
+    QStringList result;
+    for (const FakeCall& call : m_calls) {
+        result.append(call.operation + QLatin1Char('(') + call.argument + QLatin1Char(')'));
+    }
+    return result;
+}
+
+int FakeOffice::count(const QString& operation) const
+{
+    int n = 0;
+    for (const FakeCall& call : m_calls) {
+        n += call.operation == operation ? 1 : 0;
+    }
+    return n;
+}
+
+void FakeOffice::failOn(const QString& operation, int occurrence, const QString& description)
+{
+    m_failures.append(PlannedFailure{operation, occurrence <= 0 ? -1 : occurrence - 1, description});
+}
+
+void FakeOffice::failOnCall(int number, const QString& description)
+{
+    m_failures.append(PlannedFailure{QString(), number <= 0 ? -1 : number - 1, description});
+}
+
+void FakeOffice::clearFailures()
+{
+    m_failures.clear();
+}
+
+// ---- FakeParagraph, FakeTextBody ----
+
+float FakeParagraph::uniformSize() const
+{
+    if (sizes.isEmpty()) {
+        return 0.0f;
+    }
+    for (const float size : sizes) {
+        if (size != sizes.first()) {
+            return 0.0f;
+        }
+    }
+    return sizes.first();
+}
+
+FakeTextBody::FakeTextBody(const QString& text, float templateSize)
+{
+    for (const QString& piece : splitParagraphs(text)) {
+        FakeParagraph paragraph;
+        paragraph.text = piece;
+        paragraph.bulletVisible = true;
+        paragraph.sizes = QList<float>(piece.size(), templateSize);
+        m_paragraphs.append(paragraph);
+    }
+}
+
+QStringList FakeTextBody::paragraphTexts() const
+{
+    QStringList texts;
+    for (const FakeParagraph& paragraph : m_paragraphs) {
+        texts.append(paragraph.text);
+    }
+    return texts;
+}
+
+QString FakeTextBody::text() const
+{
+    return paragraphTexts().join(QStringLiteral("\r\n"));
+}
+
+int FakeTextBody::unitCount() const
+{
+    int units = int(m_paragraphs.size()) - 1;
+    for (const FakeParagraph& paragraph : m_paragraphs) {
+        units += int(paragraph.text.size());
+    }
+    return units;
+}
+
+std::pair<int, int> FakeTextBody::span(int start, int length) const
+{
+    if (start < 1 || length < -1) {
+        throw om::AutomationError(
+            QStringLiteral("The value %1 is out of range.").arg(start < 1 ? start : length));
+    }
+    enum class Kind { Character, Cr, Lf, End };
+    struct Located
+    {
+        Kind kind;
+        int unit;
+    };
+    // Finds what lies at a 1-based position of the CR LF text, and its unit offset; on an LF
+    // that is the start of the next paragraph.
+    const auto locate = [this](int position) {
+        int first = 1;
+        int unit = 0;
+        for (qsizetype i = 0; i < m_paragraphs.size(); ++i) {
+            const int length = int(m_paragraphs[i].text.size());
+            if (position < first + length) {
+                return Located{Kind::Character, unit + position - first};
+            }
+            first += length;
+            unit += length;
+            if (i + 1 < m_paragraphs.size()) {
+                if (position == first) {
+                    return Located{Kind::Cr, unit};
+                }
+                if (position == first + 1) {
+                    return Located{Kind::Lf, unit + 1};
+                }
+                first += 2;
+                unit += 1;
+            }
+        }
+        return Located{Kind::End, unit};
+    };
+
+    Located at = locate(start);
+    if (length == -1) {
+        if (at.kind == Kind::Character || at.kind == Kind::Cr) {
+            return {at.unit, at.unit + 1};
+        }
+        return {at.unit, at.unit};
+    }
+    if (at.kind == Kind::Lf) {
+        ++start;
+        at = locate(start);
+    }
+    if (length == 0) {
+        return {at.unit, at.unit};
+    }
+    const Located last = locate(start + length - 1);
+    const int end = (last.kind == Kind::Character || last.kind == Kind::Cr) ? last.unit + 1 : last.unit;
+    return {at.unit, std::max(at.unit, end)};
+}
+
+QString FakeTextBody::textOf(int begin, int end) const
+{
+    QString result;
+    for (int unit = begin; unit < end; ++unit) {
+        const Cursor at = cursorAt(unit);
+        const QString& text = m_paragraphs[at.paragraph].text;
+        result += at.column < text.size() ? QString(text[at.column]) : QStringLiteral("\r\n");
+    }
+    return result;
+}
+
+int FakeTextBody::replace(int begin, int end, const QString& text)
+{
+    const Cursor from = cursorAt(begin);
+    const Cursor to = cursorAt(std::max(begin, end));
+
+    // Remove the span; paragraphs it joins keep the formatting of the first.
+    FakeParagraph& target = m_paragraphs[from.paragraph];
+    const FakeParagraph& last = m_paragraphs[to.paragraph];
+    const QString tailText = last.text.mid(to.column);
+    const QList<float> tailSizes = last.sizes.mid(to.column);
+    target.text = target.text.left(from.column);
+    target.sizes = target.sizes.mid(0, from.column);
+    m_paragraphs.remove(from.paragraph + 1, to.paragraph - from.paragraph);
+
+    // Insert the new text; every paragraph it starts takes the formatting of the one split.
+    const QStringList pieces = splitParagraphs(text);
+    FakeParagraph& split = m_paragraphs[from.paragraph];
+    const FakeParagraph format = split;
+    split.text += pieces.first();
+    split.sizes += unsetSizes(pieces.first().size());
+    qsizetype at = from.paragraph;
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        FakeParagraph next;
+        next.bulletVisible = format.bulletVisible;
+        next.bulletType = format.bulletType;
+        next.text = pieces[i];
+        next.sizes = unsetSizes(pieces[i].size());
+        m_paragraphs.insert(++at, next);
+    }
+    m_paragraphs[at].text += tailText;
+    m_paragraphs[at].sizes += tailSizes;
+
+    int inserted = int(pieces.size()) - 1;
+    for (const QString& piece : pieces) {
+        inserted += int(piece.size());
+    }
+    return begin + inserted;
+}
+
+void FakeTextBody::setBulletVisible(int begin, int end, bool visible)
+{
+    const auto [first, last] = paragraphsOf(begin, end);
+    for (int i = first; i <= last; ++i) {
+        m_paragraphs[i].bulletVisible = visible;
+    }
+}
+
+void FakeTextBody::setBulletType(int begin, int end, om::BulletType type)
+{
+    const auto [first, last] = paragraphsOf(begin, end);
+    for (int i = first; i <= last; ++i) {
+        m_paragraphs[i].bulletType = type;
+    }
+}
+
+void FakeTextBody::setFontSize(int begin, int end, float points)
+{
+    for (int unit = begin; unit < end; ++unit) {
+        const Cursor at = cursorAt(unit);
+        FakeParagraph& paragraph = m_paragraphs[at.paragraph];
+        if (at.column < paragraph.sizes.size()) {
+            paragraph.sizes[at.column] = points;
+        }
+    }
+}
+
+FakeTextBody::Cursor FakeTextBody::cursorAt(int offset) const
+{
+    for (qsizetype i = 0; i < m_paragraphs.size(); ++i) {
+        const int length = int(m_paragraphs[i].text.size());
+        if (offset <= length) {
+            return Cursor{int(i), std::max(0, offset)};
+        }
+        offset -= length + 1;
+    }
+    return Cursor{int(m_paragraphs.size()) - 1, int(m_paragraphs.last().text.size())};
+}
+
+std::pair<int, int> FakeTextBody::paragraphsOf(int begin, int end) const
+{
+    const int first = cursorAt(begin).paragraph;
+    const int last = end > begin ? cursorAt(end - 1).paragraph : first;
+    return {first, last};
+}
+
+// ---- FakeTextFrame, FakeTextRange ----
+
+FakeTextFrame::FakeTextFrame(std::shared_ptr<FakeOffice> office, const std::weak_ptr<FakeShape>& shape,
+                             QString shapeName, const QString& text)
+    : m_office(std::move(office)), m_shape(shape), m_shapeName(std::move(shapeName)), m_body(text)
+{
+}
+
+std::shared_ptr<om::TextRange> FakeTextFrame::textRange()
+{
+    m_office->record(m_shapeName, QStringLiteral("TextFrame.textRange"));
+    return std::make_shared<FakeTextRange>(shared_from_this());
+}
+
+std::shared_ptr<om::Shape> FakeTextFrame::parent()
+{
+    m_office->record(m_shapeName, QStringLiteral("TextFrame.parent"));
+    auto shape = m_shape.lock();
+    if (!shape) {
+        throw om::AutomationError(QStringLiteral("The shape no longer exists."));
+    }
+    return shape;
+}
+
+FakeTextRange::FakeTextRange(std::shared_ptr<FakeTextFrame> frame) : m_frame(std::move(frame)), m_whole(true)
+{
+}
+
+FakeTextRange::FakeTextRange(std::shared_ptr<FakeTextFrame> frame, int begin, int end)
+    : m_frame(std::move(frame)), m_begin(begin), m_end(end)
+{
+}
+
+std::pair<int, int> FakeTextRange::currentSpan() const
+{
+    const int units = m_frame->body().unitCount();
+    if (m_whole) {
+        return {0, units};
+    }
+    const int begin = std::min(m_begin, units);
+    return {begin, std::clamp(m_end, begin, units)};
+}
+
+void FakeTextRange::record(const QString& operation, const QString& argument) const
+{
+    m_frame->office().record(m_frame->shapeName(), operation, argument);
+}
+
+QString FakeTextRange::text() const
+{
+    record(QStringLiteral("TextRange.text"));
+    const auto [begin, end] = currentSpan();
+    return m_frame->body().textOf(begin, end);
+}
+
+void FakeTextRange::setText(const QString& text)
+{
+    record(QStringLiteral("TextRange.setText"), visible(text));
+    const auto [begin, end] = currentSpan();
+    const int insertedEnd = m_frame->body().replace(begin, end, text);
+    if (!m_whole) {
+        m_begin = begin;
+        m_end = insertedEnd;
+    }
+}
+
+std::shared_ptr<om::TextRange> FakeTextRange::characters(int start, int length)
+{
+    record(QStringLiteral("TextRange.characters"), QStringLiteral("%1, %2").arg(start).arg(length));
+    if (!m_whole) {
+        throw std::logic_error("FakeTextRange: characters() is modelled on a shape's whole text only");
+    }
+    const auto [begin, end] = m_frame->body().span(start, length);
+    return std::make_shared<FakeTextRange>(m_frame, begin, end);
+}
+
+std::shared_ptr<om::TextFrame> FakeTextRange::parent()
+{
+    record(QStringLiteral("TextRange.parent"));
+    return m_frame;
+}
+
+void FakeTextRange::setBulletVisible(bool visible)
+{
+    record(QStringLiteral("TextRange.setBulletVisible"),
+           visible ? QStringLiteral("true") : QStringLiteral("false"));
+    const auto [begin, end] = currentSpan();
+    m_frame->body().setBulletVisible(begin, end, visible);
+}
+
+void FakeTextRange::setBulletType(om::BulletType type)
+{
+    record(QStringLiteral("TextRange.setBulletType"), QString::number(int(type)));
+    const auto [begin, end] = currentSpan();
+    m_frame->body().setBulletType(begin, end, type);
+}
+
+void FakeTextRange::setFontSize(float points)
+{
+    record(QStringLiteral("TextRange.setFontSize"), QString::number(points));
+    const auto [begin, end] = currentSpan();
+    m_frame->body().setFontSize(begin, end, points);
+}
+
+// ---- FakeShape, FakeSlide ----
+
+FakeShape::FakeShape(std::shared_ptr<FakeOffice> office, const std::weak_ptr<FakeSlide>& slide, QString name)
+    : m_office(std::move(office)), m_slide(slide), m_name(std::move(name))
+{
+}
+
+QString FakeShape::name() const
+{
+    m_office->record(m_name, QStringLiteral("Shape.name"));
+    return m_name;
+}
+
+std::shared_ptr<om::TextFrame> FakeShape::textFrame()
+{
+    m_office->record(m_name, QStringLiteral("Shape.textFrame"));
+    if (!m_frame) {
+        throw om::AutomationError(QStringLiteral("The shape \"%1\" has no text frame.").arg(m_name));
+    }
+    return m_frame;
+}
+
+std::shared_ptr<om::Slide> FakeShape::parent()
+{
+    m_office->record(m_name, QStringLiteral("Shape.parent"));
+    auto slide = m_slide.lock();
+    if (!slide) {
+        throw om::AutomationError(QStringLiteral("The slide no longer exists."));
+    }
+    return slide;
+}
+
+void FakeShape::giveTextFrame(const QString& text)
+{
+    m_frame = std::make_shared<FakeTextFrame>(m_office, weak_from_this(), m_name, text);
+}
+
+void FakeShape::rename(const QString& name)
+{
+    m_name = name;
+    if (m_frame) {
+        m_frame->setShapeName(name);
+    }
+}
+
+FakeTextBody& FakeShape::body()
+{
+    if (!m_frame) {
+        throw std::logic_error("FakeShape: this shape has no text frame");
+    }
+    return m_frame->body();
+}
+
+std::shared_ptr<FakeSlide> FakeSlide::create(std::shared_ptr<FakeOffice> office, int number)
+{
+    return std::make_shared<FakeSlide>(std::move(office), number);
+}
+
+FakeSlide::FakeSlide(std::shared_ptr<FakeOffice> office, int number)
+    : m_office(std::move(office)), m_number(number)
+{
+}
+
+std::shared_ptr<om::Shape> FakeSlide::shape(int position)
+{
+    m_office->record(QStringLiteral("slide %1").arg(m_number), QStringLiteral("Slide.shape"),
+                     QString::number(position));
+    if (position < 1 || position > m_shapes.size()) {
+        throw om::AutomationError(
+            QStringLiteral("Shape %1 is out of range on slide %2.").arg(position).arg(m_number));
+    }
+    return m_shapes[position - 1];
+}
+
+std::shared_ptr<om::Shape> FakeSlide::shape(const QString& name)
+{
+    m_office->record(QStringLiteral("slide %1").arg(m_number), QStringLiteral("Slide.shape"),
+                     QLatin1Char('"') + name + QLatin1Char('"'));
+    if (auto found = fakeShape(name)) {
+        return found;
+    }
+    throw om::AutomationError(QStringLiteral("No shape named \"%1\" on slide %2.").arg(name).arg(m_number));
+}
+
+void FakeSlide::select()
+{
+    m_office->record(QStringLiteral("slide %1").arg(m_number), QStringLiteral("Slide.select"));
+    m_office->setSelectedSlide(m_number);
+}
+
+std::shared_ptr<FakeShape> FakeSlide::addShape(const QString& name, const QString& text)
+{
+    auto shape = std::make_shared<FakeShape>(m_office, weak_from_this(), name);
+    shape->giveTextFrame(text);
+    m_shapes.append(shape);
+    return shape;
+}
+
+std::shared_ptr<FakeShape> FakeSlide::addShapeWithoutText(const QString& name)
+{
+    auto shape = std::make_shared<FakeShape>(m_office, weak_from_this(), name);
+    m_shapes.append(shape);
+    return shape;
+}
+
+std::shared_ptr<FakeShape> FakeSlide::fakeShape(int position) const
+{
+    return position >= 1 && position <= m_shapes.size() ? m_shapes[position - 1] : nullptr;
+}
+
+std::shared_ptr<FakeShape> FakeSlide::fakeShape(const QString& name) const
+{
+    for (const auto& shape : m_shapes) {
+        if (shape->fakeName() == name) {
+            return shape;
+        }
+    }
+    return nullptr;
+}
+
+// ---- FakePresentation, FakeApplication, FakeAutomation ----
+
+QString fakeSectionTemplateText(int slideNumber)
+{
+    return QStringLiteral("Template text of slide %1\r\nSecond template line").arg(slideNumber);
+}
+
+FakeDeckTemplate fakeMarketingPlanDeck()
+{
+    FakeDeckTemplate deck;
+    deck.append(FakeSlideTemplate{{QStringLiteral("Title 1"), QStringLiteral("Plan title")},
+                                  {QStringLiteral("Subtitle 2"), QStringLiteral("Product name")}});
+    // The sections follow slide 1 in catalogue order, so appending them keeps each on its slide.
+    for (const PlanSection& section : PlanSections::all()) {
+        deck.append(FakeSlideTemplate{
+            {QStringLiteral("Title %1").arg(section.slide), QStringLiteral("Section title")},
+            {section.shapeName, fakeSectionTemplateText(section.slide)}});
+    }
+    return deck;
+}
+
+FakePresentation::FakePresentation(std::shared_ptr<FakeOffice> office, QString fileName,
+                                   QByteArray fileContent, const FakeDeckTemplate& deck)
+    : m_office(std::move(office)), m_fileName(std::move(fileName)), m_fileContent(std::move(fileContent))
+{
+    for (qsizetype i = 0; i < deck.size(); ++i) {
+        auto slide = FakeSlide::create(m_office, int(i) + 1);
+        for (const FakeShapeTemplate& shape : deck[i]) {
+            if (shape.hasTextFrame) {
+                slide->addShape(shape.name, shape.text);
+            } else {
+                slide->addShapeWithoutText(shape.name);
+            }
+        }
+        m_slides.append(slide);
+    }
+}
+
+std::shared_ptr<om::Slide> FakePresentation::slide(int number)
+{
+    m_office->record(QStringLiteral("presentation"), QStringLiteral("Presentation.slide"),
+                     QString::number(number));
+    if (auto found = fakeSlide(number)) {
+        return found;
+    }
+    throw om::AutomationError(QStringLiteral("Slide %1 is out of range.").arg(number));
+}
+
+std::shared_ptr<FakeSlide> FakePresentation::fakeSlide(int number) const
+{
+    return number >= 1 && number <= m_slides.size() ? m_slides[number - 1] : nullptr;
+}
+
+FakeApplication::FakeApplication(std::shared_ptr<FakeOffice> office)
+    : m_office(std::move(office)), m_deck(fakeMarketingPlanDeck())
+{
+}
+
+QString FakeApplication::name() const
+{
+    m_office->record(QStringLiteral("application"), QStringLiteral("Application.name"));
+    return m_name;
+}
+
+void FakeApplication::setVisible(bool visible)
+{
+    m_office->record(QStringLiteral("application"), QStringLiteral("Application.setVisible"),
+                     visible ? QStringLiteral("true") : QStringLiteral("false"));
+    m_visible = visible;
+}
+
+std::shared_ptr<om::Presentation> FakeApplication::open(const QString& fileName)
+{
+    m_office->record(QStringLiteral("application"), QStringLiteral("Application.open"), fileName);
+    QFile file(fileName);
+    QByteArray content;
+    if (file.open(QIODevice::ReadOnly)) {
+        content = file.readAll();
+    } else if (m_openRequiresFile) {
+        throw om::AutomationError(QStringLiteral("Cannot open the file %1.").arg(fileName));
+    }
+    auto presentation = std::make_shared<FakePresentation>(m_office, fileName, content, m_deck);
+    m_presentations.append(presentation);
+    return presentation;
+}
+
+void FakeApplication::unselectActiveWindowSelection()
+{
+    m_office->record(QStringLiteral("application"),
+                     QStringLiteral("Application.unselectActiveWindowSelection"));
+    if (m_presentations.isEmpty()) {
+        throw om::AutomationError(QStringLiteral("There is no active window."));
+    }
+}
+
+FakeAutomation::FakeAutomation(std::shared_ptr<FakeOffice> office)
+    : m_office(std::move(office)), m_application(std::make_shared<FakeApplication>(m_office))
+{
+}
+
+std::shared_ptr<om::Application> FakeAutomation::create()
+{
+    m_office->record(QStringLiteral("automation"), QStringLiteral("Automation.create"));
+    if (!m_installed) {
+        throw om::AutomationError(QStringLiteral("The presentation program is not installed."));
+    }
+    m_running = true;
+    return m_application;
+}
+
+std::shared_ptr<om::Application> FakeAutomation::attach()
+{
+    m_office->record(QStringLiteral("automation"), QStringLiteral("Automation.attach"));
+    if (!m_installed || !m_running) {
+        throw om::AutomationError(QStringLiteral("No running presentation program was found."));
+    }
+    return m_application;
+}
+
+bool FakeAutomation::isInstalled() const
+{
+    m_office->record(QStringLiteral("automation"), QStringLiteral("Automation.isInstalled"));
+    return m_installed;
+}
+
+QString FakeAutomation::displayName() const
+{
+    return m_displayName;
+}
+
+} // namespace deckwright::fake

@@ -1,0 +1,36 @@
+#pragma once
+
+// Reading back the messages a ScriptedMessageSeam recorded, in the error report's own format.
+
+#include "support/ScriptedMessageSeam.h"
+
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace deckwright::test {
+
+// The step numbers that the shown reports of `location` cite, in order; -1 for any other message.
+inline QList<int> reportedLines(const ScriptedMessageSeam& seam, const QString& location)
+{
+    const QRegularExpression cited(QStringLiteral("\r\n") + QRegularExpression::escape(location) +
+                                   QStringLiteral("at line (\\d+)\r\r"));
+    QList<int> lines;
+    for (const Message& message : seam.shown()) {
+        const QRegularExpressionMatch match = cited.match(message.text);
+        lines << (match.hasMatch() ? match.captured(1).toInt() : -1);
+    }
+    return lines;
+}
+
+// Every message shown, for failure output.
+inline QByteArray shownTexts(const ScriptedMessageSeam& seam)
+{
+    QStringList texts;
+    for (const Message& message : seam.shown()) {
+        texts << message.text;
+    }
+    return texts.join(QStringLiteral("\n---\n")).toUtf8();
+}
+
+} // namespace deckwright::test

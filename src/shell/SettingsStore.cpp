@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
@@ -294,8 +295,22 @@ void SettingsStore::openIfClosed() const
     }
 }
 
+void SettingsStore::openForWriting()
+{
+    // A file found read-only may have been made writable since; open it anew to find out.
+    if (m_db && sqlite3_db_readonly(m_db, "main") == 1)
+        close();
+    openIfClosed();
+}
+
 QString SettingsStore::GetSetting(const QString& application, const QString& section, const QString& key,
                                   const QString& defaultValue) const
+{
+    return FindSetting(application, section, key).value_or(defaultValue);
+}
+
+std::optional<QString> SettingsStore::FindSetting(const QString& application, const QString& section,
+                                                  const QString& key) const
 {
     openIfClosed();
     const QByteArray applicationBytes = application.toUtf8();
@@ -307,7 +322,7 @@ QString SettingsStore::GetSetting(const QString& application, const QString& sec
         throw StoreError(sqlite3_errmsg(m_db));
     const int code = sqlite3_step(m_select);
     if (code == SQLITE_DONE)
-        return defaultValue;
+        return std::nullopt;
     if (code != SQLITE_ROW)
         throw StoreError(sqlite3_errmsg(m_db));
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_select, 0));
@@ -317,13 +332,44 @@ QString SettingsStore::GetSetting(const QString& application, const QString& sec
     return text ? QString::fromUtf8(text, length) : QStringLiteral("");
 }
 
+void SettingsStore::ChangeSettings(const QString& application, const QString& section,
+                                   const std::vector<Change>& changes)
+{
+    openForWriting();
+    // IMMEDIATE takes the write lock at once, so the transaction cannot fail half-way because
+    // another copy of the program began writing in the meantime.
+    if (runPragma(m_db, "BEGIN IMMEDIATE") != SQLITE_OK)
+        throw StoreError(sqlite3_errmsg(m_db));
+    const auto fail = [&] {
+        const std::string message = sqlite3_errmsg(m_db);
+        runPragma(m_db, "ROLLBACK");
+        throw StoreError(message);
+    };
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(m_db, "DELETE FROM settings WHERE application = ?1 AND section = ?2 AND key = ?3",
+                           -1, &prepared, nullptr) != SQLITE_OK)
+        fail();
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> remove(prepared, sqlite3_finalize);
+    const QByteArray applicationBytes = application.toUtf8();
+    const QByteArray sectionBytes = section.toUtf8();
+    for (const auto& [key, value] : changes) {
+        const QByteArray keyBytes = key.toUtf8();
+        const QByteArray valueBytes = value.value_or(QString()).toUtf8();
+        sqlite3_stmt* statement = value ? m_upsert : remove.get();
+        StatementReset reset(statement);
+        if (!bindText(statement, 1, applicationBytes) || !bindText(statement, 2, sectionBytes) ||
+            !bindText(statement, 3, keyBytes) || (value && !bindText(statement, 4, valueBytes)) ||
+            sqlite3_step(statement) != SQLITE_DONE)
+            fail();
+    }
+    if (runPragma(m_db, "COMMIT") != SQLITE_OK)
+        fail();
+}
+
 void SettingsStore::SaveSetting(const QString& application, const QString& section, const QString& key,
                                 const QString& value)
 {
-    // A file found read-only may have been made writable since; open it anew to find out.
-    if (m_db && sqlite3_db_readonly(m_db, "main") == 1)
-        close();
-    openIfClosed();
+    openForWriting();
     const QByteArray applicationBytes = application.toUtf8();
     const QByteArray sectionBytes = section.toUtf8();
     const QByteArray keyBytes = key.toUtf8();

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -46,12 +49,23 @@ public:
     void SaveSetting(const QString& application, const QString& section, const QString& key,
                      const QString& value);
 
+    // The stored string, or nothing when the entry is missing. Throws StoreError.
+    std::optional<QString> FindSetting(const QString& application, const QString& section,
+                                       const QString& key) const;
+    // One change per key: the value to store, or nothing to delete the entry.
+    using Change = std::pair<QString, std::optional<QString>>;
+    // Makes all the changes in one transaction: another copy of the program, or a crash, sees
+    // either none of them or all. Throws StoreError, and then nothing has changed.
+    void ChangeSettings(const QString& application, const QString& section,
+                        const std::vector<Change>& changes);
+
     QString filePath() const { return m_filePath; }
     // Where a corrupt file found at start was moved to; empty when nothing was moved.
     QString movedAsideTo() const { return m_movedAsideTo; }
 
 private:
     void openIfClosed() const;
+    void openForWriting();
     void close() const;
 
     QString m_filePath;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <map>
+#include <optional>
+
+namespace deckwright {
+
+// A whole plan as the store holds it, entry by entry. An entry that was never stored is absent
+// here too, which is not the same as one stored empty: a section never stored still shows its
+// guidance, while a section stored empty shows an empty box.
+struct Plan
+{
+    // "Company Name" and "Marketing Plan".
+    std::optional<QString> productName;
+    std::optional<QString> planTitle;
+    // Statement per section key, only for the sections that are stored.
+    std::map<QString, QString> statements;
+
+    bool operator==(const Plan&) const = default;
+};
+
+} // namespace deckwright

@@ -1,0 +1,269 @@
+#include "plan/PlanFile.h"
+
+#include "plan/PlanSections.h"
+
+#include <QByteArrayList>
+#include <QStringDecoder>
+#include <QStringList>
+
+namespace deckwright {
+
+PlanFileError::PlanFileError(int line, const QString& reason)
+    : std::runtime_error(QStringLiteral("line %1: %2").arg(line).arg(reason).toStdString()), m_line(line),
+      m_reason(reason)
+{
+}
+
+namespace PlanFile {
+namespace {
+
+const QString kTitleLine = QStringLiteral("# Deckwright plan");
+const QString kProductLabel = QStringLiteral("Product name:");
+const QString kPlanTitleLabel = QStringLiteral("Plan title:");
+const QString kHeadingMark = QStringLiteral("##");
+const QChar kEscape = QLatin1Char('\\');
+const QString kLineBreak = QStringLiteral("\r\n");
+
+// A line the reader would take for something else, or whose characters the file's own line
+// ends would swallow, is written in escaped form: a leading backslash, then the text with
+// backslash, CR and LF spelled as \\, \r and \n. Markdown shows "\#" as "#", so an escaped
+// heading-like line still reads naturally. Every other line is written exactly as it is.
+bool needsEscape(const QString& line)
+{
+    if (line.startsWith(kEscape) || line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n'))) {
+        return true;
+    }
+    for (const QChar c : line) {
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) {
+            return c == QLatin1Char('#');
+        }
+    }
+    return false;
+}
+
+QString encodeLine(const QString& line)
+{
+    if (!needsEscape(line)) {
+        return line;
+    }
+    QString escaped(kEscape);
+    escaped.reserve(line.size() + 8);
+    for (const QChar c : line) {
+        if (c == kEscape) {
+            escaped += QStringLiteral("\\\\");
+        } else if (c == QLatin1Char('\r')) {
+            escaped += QStringLiteral("\\r");
+        } else if (c == QLatin1Char('\n')) {
+            escaped += QStringLiteral("\\n");
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// The reverse of encodeLine. A backslash before any other character is kept as it stands, so a
+// hand-written "\# C:\temp" keeps its path.
+QString decodeLine(const QString& line)
+{
+    if (!line.startsWith(kEscape)) {
+        return line;
+    }
+    QString decoded;
+    decoded.reserve(line.size());
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        const QChar next = i + 1 < line.size() ? line.at(i + 1) : QChar();
+        if (c == kEscape && (next == kEscape || next == QLatin1Char('r') || next == QLatin1Char('n'))) {
+            decoded += next == kEscape ? kEscape : next == QLatin1Char('r') ? QChar('\r') : QChar('\n');
+            ++i;
+        } else {
+            decoded += c;
+        }
+    }
+    return decoded;
+}
+
+// "## Caption" (Markdown's level-2 heading); the caption follows the marks and blanks.
+std::optional<QString> headingCaption(const QString& line)
+{
+    if (!line.startsWith(kHeadingMark) || line.size() == kHeadingMark.size() ||
+        (line.at(2) != QLatin1Char(' ') && line.at(2) != QLatin1Char('\t'))) {
+        return std::nullopt;
+    }
+    return line.mid(3).trimmed();
+}
+
+// Captions are compared with runs of blanks taken as one, so a hand-written "Launch Strategies"
+// finds the section whose tab reads with two spaces.
+const PlanSection* sectionByCaption(const QString& caption)
+{
+    const QString wanted = caption.simplified();
+    for (const PlanSection& section : PlanSections::all()) {
+        if (section.caption.simplified() == wanted) {
+            return &section;
+        }
+    }
+    return nullptr;
+}
+
+QString knownCaptions()
+{
+    QStringList captions;
+    for (const PlanSection& section : PlanSections::all()) {
+        captions << QStringLiteral("\"%1\"").arg(section.caption);
+    }
+    return captions.join(QStringLiteral(", "));
+}
+
+// The file's lines as text, each without its line end. A line that is not valid UTF-8 is
+// refused with its number rather than read with replacement characters, which would change
+// the plan without anyone noticing.
+QStringList textLines(const QByteArray& contents)
+{
+    QByteArray bytes = contents;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bytes.remove(0, 3);
+    }
+    QByteArrayList raw = bytes.split('\n');
+    if (!raw.isEmpty() && raw.last().isEmpty()) {
+        raw.removeLast(); // the line end of the last line starts no new line
+    }
+    QStringList lines;
+    lines.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        QByteArray& line = raw[i];
+        if (line.endsWith('\r')) {
+            line.chop(1);
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(line);
+        if (decoder.hasError()) {
+            throw PlanFileError(int(i + 1), QStringLiteral("the text is not valid UTF-8"));
+        }
+        lines << text;
+    }
+    return lines;
+}
+
+// A labelled line of the file's head: the text after the label and one space, decoded.
+std::optional<QString> labelledValue(const QString& line, const QString& label)
+{
+    if (!line.startsWith(label)) {
+        return std::nullopt;
+    }
+    QString value = line.mid(label.size());
+    if (value.startsWith(QLatin1Char(' '))) {
+        value.remove(0, 1);
+    }
+    return decodeLine(value);
+}
+
+// The statement of one section: its lines up to the next heading, less the one empty line the
+// writer puts after every statement to keep the sections apart.
+QString statementOf(QStringList lines)
+{
+    if (!lines.isEmpty() && lines.last().isEmpty()) {
+        lines.removeLast();
+    }
+    for (QString& line : lines) {
+        line = decodeLine(line);
+    }
+    return lines.join(kLineBreak);
+}
+
+} // namespace
+
+QByteArray write(const Plan& plan)
+{
+    QString text = kTitleLine + QStringLiteral("\n\n");
+    if (plan.productName) {
+        text += kProductLabel + QLatin1Char(' ') + encodeLine(*plan.productName) + QStringLiteral("\n\n");
+    }
+    if (plan.planTitle) {
+        text += kPlanTitleLabel + QLatin1Char(' ') + encodeLine(*plan.planTitle) + QStringLiteral("\n\n");
+    }
+    for (const PlanSection& section : PlanSections::all()) {
+        const auto statement = plan.statements.find(section.key);
+        if (statement == plan.statements.end()) {
+            continue;
+        }
+        text += kHeadingMark + QLatin1Char(' ') + section.caption + QLatin1Char('\n');
+        // Split at CR LF only: a lone CR or LF belongs to its line and is escaped there.
+        for (const QString& line : statement->second.split(kLineBreak)) {
+            if (!line.isEmpty() || statement->second.size() > 0) {
+                text += encodeLine(line) + QLatin1Char('\n');
+            }
+        }
+        text += QLatin1Char('\n');
+    }
+    return text.toUtf8();
+}
+
+Plan read(const QByteArray& contents)
+{
+    const QStringList lines = textLines(contents);
+    Plan plan;
+    std::map<QString, int> headingLines; // key -> line of its heading, for duplicates
+    QString currentKey;
+    QStringList currentLines;
+    const auto finishSection = [&] {
+        if (!currentKey.isEmpty()) {
+            plan.statements[currentKey] = statementOf(currentLines);
+        }
+        currentLines.clear();
+    };
+
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        const int number = int(i + 1);
+        if (const std::optional<QString> caption = headingCaption(line)) {
+            const PlanSection* section = sectionByCaption(*caption);
+            if (!section) {
+                throw PlanFileError(number,
+                                    QStringLiteral("\"%1\" is not a section of the plan; the sections are %2")
+                                        .arg(*caption, knownCaptions()));
+            }
+            if (const auto earlier = headingLines.find(section->key); earlier != headingLines.end()) {
+                throw PlanFileError(number, QStringLiteral("the section \"%1\" was already given on line %2")
+                                                .arg(section->caption)
+                                                .arg(earlier->second));
+            }
+            finishSection();
+            headingLines[section->key] = number;
+            currentKey = section->key;
+            continue;
+        }
+        if (!currentKey.isEmpty()) {
+            currentLines << line;
+            continue;
+        }
+        // The head of the file: blank lines, a title, and the two labelled lines.
+        if (line.trimmed().isEmpty() ||
+            (line.startsWith(QLatin1Char('#')) && !line.startsWith(kHeadingMark))) {
+            continue;
+        }
+        std::optional<QString>* field = nullptr;
+        std::optional<QString> value;
+        if ((value = labelledValue(line, kProductLabel))) {
+            field = &plan.productName;
+        } else if ((value = labelledValue(line, kPlanTitleLabel))) {
+            field = &plan.planTitle;
+        } else {
+            throw PlanFileError(number, QStringLiteral("text before the first section heading must be "
+                                                       "\"%1\" or \"%2\"")
+                                            .arg(kProductLabel, kPlanTitleLabel));
+        }
+        if (field->has_value()) {
+            throw PlanFileError(number,
+                                QStringLiteral("\"%1\" is given twice")
+                                    .arg(field == &plan.productName ? kProductLabel : kPlanTitleLabel));
+        }
+        *field = value;
+    }
+    finishSection();
+    return plan;
+}
+
+} // namespace PlanFile
+} // namespace deckwright

@@ -1,0 +1,263 @@
+#include "commandline/PlanCommands.h"
+#include "commandline/StoredPlan.h"
+#include "plan/PlanSections.h"
+#include "plan/PlanFile.h"
+#include "shell/SettingsStore.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+using namespace deckwright;
+
+Q_DECLARE_METATYPE(deckwright::Plan)
+
+namespace {
+
+const QString kProductNameKey = QStringLiteral("Company Name");
+const QString kPlanTitleKey = QStringLiteral("Marketing Plan");
+
+QStringList planKeys()
+{
+    QStringList keys{kProductNameKey, kPlanTitleKey};
+    for (const PlanSection& section : PlanSections::all()) {
+        keys << section.key;
+    }
+    return keys;
+}
+
+// Fills a store entry by entry, the way the editor writes it.
+void fill(SettingsStore& store, const Plan& plan)
+{
+    if (plan.productName) {
+        store.SaveSetting(kApplicationName, kProductTitle, kProductNameKey, *plan.productName);
+    }
+    if (plan.planTitle) {
+        store.SaveSetting(kApplicationName, kProductTitle, kPlanTitleKey, *plan.planTitle);
+    }
+    for (const auto& [key, statement] : plan.statements) {
+        store.SaveSetting(kApplicationName, kProductTitle, key, statement);
+    }
+}
+
+std::map<QString, std::optional<QString>> entriesOf(const SettingsStore& store)
+{
+    std::map<QString, std::optional<QString>> entries;
+    for (const QString& key : planKeys()) {
+        entries[key] = store.FindSetting(kApplicationName, kProductTitle, key);
+    }
+    return entries;
+}
+
+Plan guidancePlan()
+{
+    Plan plan{QStringLiteral("Guidance"), QStringLiteral("All sixteen"), {}};
+    for (const PlanSection& section : PlanSections::all()) {
+        plan.statements[section.key] = section.guidanceText;
+    }
+    return plan;
+}
+
+QString key(int section)
+{
+    return PlanSections::all()[section].key;
+}
+
+QByteArray fileContents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestPlanFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Every row starts from stores that do not exist yet.
+    void init()
+    {
+        m_folder.emplace();
+        QVERIFY(m_folder->isValid());
+    }
+
+    void roundTripThroughStores_data()
+    {
+        QTest::addColumn<Plan>("plan");
+        QTest::newRow("all sixteen sections") << guidancePlan();
+        QTest::newRow("nothing stored") << Plan{};
+        QTest::newRow("empty statement beside one never stored")
+            << Plan{QString(), QString(), {{key(0), QString()}, {key(2), QStringLiteral("x")}}};
+        QTest::newRow("CR LF inside, at the start and at the end")
+            << Plan{{}, {}, {{key(1), QStringLiteral("\r\n\r\na\r\n\r\nb\r\n\r\n")}}};
+        QTest::newRow("leading and trailing spaces, a statement of only spaces")
+            << Plan{QStringLiteral("  Acme  "),
+                    QStringLiteral(" "),
+                    {{key(3), QStringLiteral("  a  \r\n  - b  ")}, {key(4), QStringLiteral("   ")}}};
+        QTest::newRow("lines that look like headings or escapes") << Plan{
+            QStringLiteral("# Acme"),
+            QStringLiteral("\\ title \\"),
+            {{key(5), QStringLiteral("## Pricing\r\n# x\r\n#hash\r\n  ### y\r\n\\back\\slash\r\n\\# z\r\n"
+                                     "Product name: not the product\r\n\\r\\n")}}};
+        QTest::newRow("tabs") << Plan{{}, {}, {{key(6), QStringLiteral("\tsub\t\r\n\t- x\r\n\t")}}};
+        QTest::newRow("unicode") << Plan{
+            QStringLiteral("Ünïcödé ™"),
+            QStringLiteral("漢字 😀"),
+            {{key(7), QStringLiteral("competitor’s — “quoted” \u200B zero width\r\nعربي")}}};
+        QTest::newRow("lone CR, lone LF and NUL inside lines") << Plan{
+            QStringLiteral("a\r\nb"),
+            QStringLiteral("c\rd\ne"),
+            {{key(8), QStringLiteral("a\rb\nc\r\r\n\n")}, {key(9), QString(QChar(0)) + QStringLiteral("z")}}};
+        QString large;
+        while (large.size() < 1024 * 1024) {
+            large += QStringLiteral("Point %1 with some words\r\n- sub-point %1\r\n").arg(large.size());
+        }
+        QTest::newRow("1 MB statement") << Plan{{}, {}, {{key(15), large}}};
+    }
+
+    // The plan goes from one store through a file into another store that held a different
+    // plan; every entry must arrive exactly, and the entries the file lacks must be gone.
+    void roundTripThroughStores()
+    {
+        QFETCH(Plan, plan);
+        SettingsStore source(m_folder->filePath(QStringLiteral("source/settings.sqlite")));
+        fill(source, plan);
+        const QString file = m_folder->filePath(QStringLiteral("plan.md"));
+        QBuffer unused;
+        QString messages;
+        QTextStream out(&messages);
+        QCOMPARE(PlanCommands::exportPlan(source, file, unused, out), 0);
+
+        SettingsStore target(m_folder->filePath(QStringLiteral("target/settings.sqlite")));
+        const Plan previous = guidancePlan();
+        fill(target, previous);
+        QCOMPARE(PlanCommands::importPlan(target, file, unused, out, out), 0);
+        QCOMPARE(entriesOf(target), entriesOf(source));
+
+        // Written again from the new store, the file is the same byte for byte; with CR LF line
+        // ends it still reads as the same plan.
+        QBuffer again;
+        again.open(QIODevice::WriteOnly);
+        QCOMPARE(PlanCommands::exportPlan(target, QStringLiteral("-"), again, out), 0);
+        QCOMPARE(again.data(), fileContents(file));
+        QCOMPARE(PlanFile::read(QByteArray(again.data()).replace("\n", "\r\n")), plan);
+
+        // The plan the import replaced was kept beside the store, and the message says where.
+        const QStringList backups = QDir(m_folder->filePath(QStringLiteral("target")))
+                                        .entryList({QStringLiteral("plan-before-import-*.md")});
+        QCOMPARE(backups.size(), 1);
+        const QString backup = m_folder->filePath(QStringLiteral("target/") + backups.first());
+        QVERIFY2(messages.contains(backup), qPrintable(messages));
+        QCOMPARE(PlanFile::read(fileContents(backup)), previous);
+        QCOMPARE(QFile::permissions(backup) & 0x0077, QFileDevice::Permissions());
+    }
+
+    void readsHandWrittenFiles_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<Plan>("plan");
+        QTest::newRow("no title, no blank lines, last line without line end")
+            << QByteArray("Product name:Acme\n## Pricing\n- cheap\n## Schedule\nsoon")
+            << Plan{QStringLiteral("Acme"),
+                    {},
+                    {{key(10), QStringLiteral("- cheap")}, {key(15), QStringLiteral("soon")}}};
+        QTest::newRow("CR LF line ends, byte order mark, sections out of order")
+            << QByteArray("\xEF\xBB\xBF# My plan\r\nPlan title: Launch\r\n\r\n## Schedule\r\na\r\nb\r\n\r\n"
+                          "## Market Summary\r\n")
+            << Plan{{}, QStringLiteral("Launch"), {{key(0), QString()}, {key(15), QStringLiteral("a\r\nb")}}};
+        QTest::newRow("caption with blanks of its own, heading with trailing spaces")
+            << QByteArray("## Launch Strategies  \nx\n##\tVertical  Markets/Segments\ny\n")
+            << Plan{{}, {}, {{key(6), QStringLiteral("x")}, {key(12), QStringLiteral("y")}}};
+        QTest::newRow("a backslash before other characters stays")
+            << QByteArray("## Pricing\n\\# C:\\temp\\x\nC:\\temp\n")
+            << Plan{{}, {}, {{key(10), QStringLiteral("# C:\\temp\\x\r\nC:\\temp")}}};
+        QTest::newRow("deeper headings inside a statement are text")
+            << QByteArray("## Pricing\n### Detail\n# Big\n")
+            << Plan{{}, {}, {{key(10), QStringLiteral("### Detail\r\n# Big")}}};
+    }
+
+    void readsHandWrittenFiles()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(Plan, plan);
+        QCOMPARE(PlanFile::read(contents), plan);
+    }
+
+    void refusesMalformedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("unknown section caption") << QByteArray("# Deckwright plan\n\n## Market Sumary\nx\n")
+                                                 << 3 << QStringLiteral("\"Market Sumary\" is not a section");
+        QTest::newRow("text before the first heading")
+            << QByteArray("# Deckwright plan\nHello\n## Pricing\n") << 2
+            << QStringLiteral("before the first section heading");
+        QTest::newRow("invalid UTF-8")
+            << QByteArray("## Pricing\na\nb\n\xC3\x28\n") << 4 << QStringLiteral("not valid UTF-8");
+        QTest::newRow("truncated UTF-8 at the end")
+            << QByteArray("## Pricing\n\xE2\x82") << 2 << QStringLiteral("not valid UTF-8");
+        QTest::newRow("a section twice") << QByteArray("## Pricing\na\n\n## Schedule\n## Pricing\n") << 5
+                                         << QStringLiteral("already given on line 1");
+        QTest::newRow("product name twice")
+            << QByteArray("Product name: a\nProduct name: b\n") << 2 << QStringLiteral("given twice");
+    }
+
+    // A file that is not a plan changes nothing: no entry, and no backup beside the store.
+    void refusesMalformedFiles()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(int, line);
+        QFETCH(QString, reason);
+        const QString file = m_folder->filePath(QStringLiteral("bad.md"));
+        QFile writer(file);
+        QVERIFY(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        writer.write(contents);
+        writer.close();
+
+        SettingsStore store(m_folder->filePath(QStringLiteral("store/settings.sqlite")));
+        fill(store, guidancePlan());
+        const auto before = entriesOf(store);
+        QBuffer unused;
+        QString out;
+        QString err;
+        QTextStream outStream(&out);
+        QTextStream errStream(&err);
+        QCOMPARE(PlanCommands::importPlan(store, file, unused, outStream, errStream),
+                 PlanCommands::kExitFailure);
+        QVERIFY2(err.contains(QStringLiteral("%1:%2: ").arg(file).arg(line)), qPrintable(err));
+        QVERIFY2(err.contains(reason), qPrintable(err));
+        QCOMPARE(entriesOf(store), before);
+        QVERIFY(
+            QDir(m_folder->filePath(QStringLiteral("store"))).entryList({QStringLiteral("*.md")}).isEmpty());
+    }
+
+    // The example users copy from must stay a valid plan that means what its text says.
+    void documentedExampleIsAPlan()
+    {
+        const QByteArray page = fileContents(qEnvironmentVariable("DECKWRIGHT_SOURCE_DIR") +
+                                             QStringLiteral("/docs/plan-format.md"));
+        const qsizetype start = page.indexOf("```markdown\n") + 12;
+        const qsizetype end = page.indexOf("```\n", start);
+        QVERIFY(start > 12 && end > start);
+        const Plan plan = PlanFile::read(page.mid(start, end - start));
+        QCOMPARE(plan.productName, QStringLiteral("Orbit Kettle"));
+        QCOMPARE(plan.statements.size(), size_t(9));
+        QCOMPARE(plan.statements.at(key(5)), QString());
+        QVERIFY(plan.statements.at(key(10)).endsWith(
+            QStringLiteral("\r\n# 1 in its class on price per feature")));
+        QVERIFY(plan.statements.at(key(4)).endsWith(QStringLiteral("\r\n    - Urban tea drinkers, 25-45")));
+        QCOMPARE(PlanFile::read(PlanFile::write(plan)), plan);
+    }
+
+private:
+    std::optional<QTemporaryDir> m_folder;
+};
+
+QTEST_GUILESS_MAIN(TestPlanFile)
+#include "test_plan_file.moc"

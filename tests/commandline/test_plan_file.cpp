@@ -1,7 +1,7 @@
 #include "commandline/PlanCommands.h"
 #include "commandline/StoredPlan.h"
-#include "plan/PlanSections.h"
 #include "plan/PlanFile.h"
+#include "plan/PlanSections.h"
 #include "shell/SettingsStore.h"
 
 #include <QBuffer>

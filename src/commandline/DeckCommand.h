@@ -1,0 +1,34 @@
+#pragma once
+
+#include "generator/libreoffice/HeadlessOffice.h"
+
+#include <QString>
+
+class QTextStream;
+
+namespace deckwright {
+
+class SettingsStore;
+
+// The command-line command that makes a deck file: the same slides as a run in the window, from
+// the stored plan or from a plan file, made in a headless office of Deckwright's own.
+namespace DeckCommand {
+
+struct Request
+{
+    // Ends in .pptx, .odp or .pdf.
+    QString deck;
+    // A plan file to take the plan from; empty for the stored plan.
+    QString planFile;
+    // The folder that holds the template, as for the window.
+    QString programFolder;
+    HeadlessOffice::Options office;
+};
+
+// Makes the deck and returns the program's exit status. Says on `err` what it is doing, one
+// line per slide. The deck appears whole or not at all: a failing step is shown with the same
+// step number and text the window would show, and then no file is written.
+int exportDeck(const SettingsStore& store, const Request& request, QTextStream& err);
+
+} // namespace DeckCommand
+} // namespace deckwright

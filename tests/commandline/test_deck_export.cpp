@@ -1,0 +1,226 @@
+// Decks made from the command line in Deckwright's own headless office, read back from the files.
+
+#include "commandline/DeckCommand.h"
+#include "generator/libreoffice/PptxReader.h"
+#include "generator/libreoffice/TestOffice.h"
+#include "plan/PlanFile.h"
+#include "plan/PlanSections.h"
+#include "shell/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <signal.h>
+
+using namespace deckwright;
+using namespace deckwright::test;
+
+namespace {
+
+const QString kBullet = QStringLiteral("\u2022");
+
+QString keyOf(int section)
+{
+    return PlanSections::all()[section].key;
+}
+
+// Points, sub-points with and without spaces before the dash, a U+2019, a stored empty section,
+// a section never stored and sixteen lines of six words for the rest.
+Plan plan()
+{
+    Plan plan{QStringLiteral("Orbit Kettle Marketing Plan"), QStringLiteral("Launch 2027"), {}};
+    plan.statements[keyOf(0)] =
+        QStringLiteral("Market grew 18% last year\r\n- Three brands lead\r\n  - spaced");
+    plan.statements[keyOf(2)] = QStringLiteral("Brewline\r\n- Brewline\u2019s kettle is slow");
+    plan.statements[keyOf(4)] = QString();
+    for (int section = 6; section < 16; ++section) {
+        plan.statements[keyOf(section)] = QStringLiteral("Point %1 of the plan\r\n- detail %1").arg(section);
+    }
+    return plan;
+}
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestDeckExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        signal(SIGPIPE, SIG_IGN);
+        QVERIFY(m_folder.isValid());
+        m_planFile = m_folder.filePath(QStringLiteral("plan.md"));
+        QFile file(m_planFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(PlanFile::write(plan()));
+        file.close();
+        // An office of the person using the machine, open while they make decks.
+        QVERIFY2(m_personalOffice.start(), qPrintable(m_personalOffice.error()));
+    }
+
+    void cleanupTestCase() { m_personalOffice.stop(); }
+
+    void writesEachFormat_data()
+    {
+        QTest::addColumn<QString>("deck");
+        QTest::newRow("pptx") << QStringLiteral("deck.pptx");
+        QTest::newRow("odp, upper-case extension") << QStringLiteral("deck.ODP");
+        QTest::newRow("pdf") << QStringLiteral("deck.pdf");
+    }
+
+    void writesEachFormat()
+    {
+        QFETCH(QString, deck);
+        const QString path = m_folder.filePath(deck);
+        QString messages;
+        QTextStream err(&messages);
+        QCOMPARE(DeckCommand::exportDeck(store(), request(path), err), 0);
+        QVERIFY2(QFile::exists(path), qPrintable(messages));
+        for (int slide = 1; slide <= 17; ++slide) {
+            QVERIFY2(messages.contains(QStringLiteral("Slide %1 of 17").arg(slide)), qPrintable(messages));
+        }
+        // Nothing left beside the deck but the deck, and the person's office is still theirs.
+        QCOMPARE(QDir(m_folder.path()).entryList({QStringLiteral(".deck*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
+        QCOMPARE(::kill(pid_t(m_personalOffice.processId()), 0), 0);
+        QVERIFY(m_personalOffice.attach(m_personalOffice.pipeName()));
+
+        if (deck.endsWith(QStringLiteral("pptx"))) {
+            checkPptx(path);
+        } else if (deck.endsWith(QStringLiteral("pdf"))) {
+            QVERIFY(run(QStringLiteral("pdfinfo"), {path})
+                        .contains(QRegularExpression(QStringLiteral("Pages:\\s+17\\n"))));
+            const QString text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+            const Plan written = plan();
+            for (const auto& [key, statement] : written.statements) {
+                for (const QString& line : statement.split(QStringLiteral("\r\n"))) {
+                    QVERIFY2(text.contains(line.trimmed()), qPrintable(line));
+                }
+            }
+            QVERIFY(text.contains(QStringLiteral("Launch 2027")));
+        } else {
+            QCOMPARE(run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("mimetype")}),
+                     QStringLiteral("application/vnd.oasis.opendocument.presentation"));
+            QVERIFY(run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("content.xml")})
+                        .contains(QStringLiteral("Brewline\u2019s kettle is slow")));
+        }
+    }
+
+    void refusesWithoutWritingAFile_data()
+    {
+        QTest::addColumn<QString>("deck");
+        QTest::addColumn<QString>("programFolder");
+        QTest::addColumn<QString>("message");
+        const QString programFolder = qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR");
+        QTest::newRow("unknown extension")
+            << QStringLiteral("deck.docx") << programFolder << QStringLiteral(".pptx, .odp or .pdf");
+        QTest::newRow("no extension")
+            << QStringLiteral("deck") << programFolder << QStringLiteral(".pptx, .odp or .pdf");
+        QTest::newRow("folder that does not exist")
+            << QStringLiteral("missing/deck.pdf") << programFolder << QStringLiteral("cannot be written");
+        QTest::newRow("a folder in the way")
+            << QStringLiteral("folder.pdf") << programFolder << QStringLiteral("is a folder");
+        // The window would show the report of step 104 (no template), then of 108 and later steps.
+        QTest::newRow("failing step")
+            << QStringLiteral("failed.pptx") << m_folder.filePath(QStringLiteral("empty"))
+            << QStringLiteral("Application Error: ");
+    }
+
+    void refusesWithoutWritingAFile()
+    {
+        QFETCH(QString, deck);
+        QFETCH(QString, programFolder);
+        QFETCH(QString, message);
+        QDir(m_folder.path()).mkpath(QStringLiteral("folder.pdf"));
+        QDir(m_folder.path()).mkpath(QStringLiteral("empty"));
+        const QString path = m_folder.filePath(deck);
+        DeckCommand::Request request = this->request(path);
+        request.programFolder = programFolder;
+        QString messages;
+        QTextStream err(&messages);
+        QVERIFY(DeckCommand::exportDeck(store(), request, err) != 0);
+        QVERIFY2(messages.contains(message), qPrintable(messages));
+        if (!QFileInfo(path).isDir()) {
+            QVERIFY(!QFile::exists(path));
+        }
+        QCOMPARE(QDir(m_folder.path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
+        if (deck == QStringLiteral("failed.pptx")) {
+            QVERIFY2(messages.contains(QStringLiteral("LessonPlan.GenerateMarketPlan at line 104\n")),
+                     qPrintable(messages));
+        }
+    }
+
+private:
+    SettingsStore& store()
+    {
+        if (!m_store) {
+            m_store =
+                std::make_unique<SettingsStore>(m_folder.filePath(QStringLiteral("config/settings.sqlite")));
+        }
+        return *m_store;
+    }
+
+    DeckCommand::Request request(const QString& deck) const
+    {
+        DeckCommand::Request request;
+        request.deck = deck;
+        request.planFile = m_planFile;
+        request.programFolder = qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR");
+        request.office.profileFolder = m_folder.filePath(QStringLiteral("cache/office-profile"));
+        return request;
+    }
+
+    // Each statement line is a paragraph of its shape: points bulleted at 24 points, sub-points
+    // tab-indented at 22 points without a bullet; slide 1 holds the product line and title.
+    void checkPptx(const QString& path)
+    {
+        const Plan written = plan();
+        for (int section = 0; section < 16; ++section) {
+            const auto statement = written.statements.find(keyOf(section));
+            if (statement == written.statements.end() || statement->second.isEmpty()) {
+                continue;
+            }
+            const QList<SavedParagraph> saved = savedParagraphs(path, PlanSections::all()[section].slide,
+                                                                PlanSections::all()[section].shapeName);
+            const QStringList lines = statement->second.split(QStringLiteral("\r\n"));
+            QVERIFY2(saved.size() >= lines.size(), qPrintable(QString::number(section)));
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const bool subPoint = lines[i].trimmed().startsWith(QLatin1Char('-'));
+                QCOMPARE(saved[i].text, subPoint ? QStringLiteral("\t") + lines[i] : lines[i]);
+                if (subPoint) {
+                    QVERIFY(saved[i].bullet != kBullet);
+                } else {
+                    QCOMPARE(saved[i].bullet, kBullet);
+                }
+                for (const int size : saved[i].sizes) {
+                    QCOMPARE(size, subPoint ? 2200 : 2400);
+                }
+            }
+        }
+        const QString slide1 = run(QStringLiteral("unzip"),
+                                   {QStringLiteral("-p"), path, QStringLiteral("ppt/slides/slide1.xml")});
+        QVERIFY(slide1.contains(QStringLiteral("Launch 2027")));
+        QVERIFY(slide1.contains(QStringLiteral("Orbit Kettle ")));
+    }
+
+    QTemporaryDir m_folder;
+    QString m_planFile;
+    std::unique_ptr<SettingsStore> m_store;
+    TestOffice m_personalOffice;
+};
+
+QTEST_GUILESS_MAIN(TestDeckExport)
+#include "test_deck_export.moc"

@@ -1,11 +1,11 @@
 // Decks made from the command line in Deckwright's own headless office, read back from the files.
 
 #include "commandline/DeckCommand.h"
-#include "generator/libreoffice/PptxReader.h"
-#include "generator/libreoffice/TestOffice.h"
 #include "plan/PlanFile.h"
 #include "plan/PlanSections.h"
 #include "shell/SettingsStore.h"
+#include "support/PptxReader.h"
+#include "support/TestOffice.h"
 
 #include <QDir>
 #include <QFile>

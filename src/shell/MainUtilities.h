@@ -2,6 +2,7 @@
 
 #include "shell/UrlLauncher.h"
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSizeF>
@@ -18,6 +19,23 @@ inline const QString kMakerWebPage = QStringLiteral("https://www.orvessa.example
 // pixel, as the window system would. A window larger than the screen gets a negative offset
 // and overlaps both edges equally.
 QPoint CentredPosition(const QRect& screen, const QSizeF& outerSize);
+
+// Where a window goes, and the size of its inside, so that it can be used on a screen.
+struct WindowFit
+{
+    QPoint position;
+    QSize insideSize;
+    bool shrunk = false;
+};
+
+// A window of the designed inside size and the given frame, on a screen whose available area
+// (the screen without task bars and panels) is available. When the whole window fits that area
+// it keeps its size and is centred on the screen, moved only as far as it takes to keep it off
+// the task bars. Otherwise its inside shrinks to what fits, with room for the scroll bars
+// (scrollBarExtent each) its content then needs, and the window is centred in the available
+// area, so its title bar can always be reached.
+WindowFit FitOnScreen(const QRect& screen, const QRect& available, const QSize& designedInside,
+                      const QMargins& frame, int scrollBarExtent);
 
 // True when the last-change time of path can be read: the path names an existing file or
 // folder. Every failure, an empty or malformed path included, gives false.

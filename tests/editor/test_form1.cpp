@@ -109,6 +109,7 @@ private slots:
     void emptiedSectionGetsGuidanceAgainAfterTabSwitch();
     void stripsKeepToTheirOwnKeys();
     void keyboardTabOrder();
+    void smallWindowScrollsToEveryControl();
     void keysSwitchSectionsFromAStatementBox_data();
     void keysSwitchSectionsFromAStatementBox();
     void screenReaderNames_data();
@@ -292,6 +293,31 @@ void TestForm1::keyboardTabOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
+}
+
+void TestForm1::smallWindowScrollsToEveryControl()
+{
+    // Less than what a 1366x768 screen at scale 1.5 leaves of the window.
+    m_form->setFixedSize(863, 400);
+    loadAndShow();
+    const QRect window = m_form->rect();
+    for (int step = 0; step < 9; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        const QRect shown(focused->mapTo(m_form.get(), QPoint(0, 0)), focused->size());
+        // The caret of a text box, else the control's top, is scrolled into view.
+        QVERIFY2(window.contains(shown.topLeft() + QPoint(2, 2)), qPrintable(focused->objectName()));
+    }
+    // The last box can be typed into and keeps every keystroke.
+    QPlainTextEdit* last = txtSecondStatement(*m_form);
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), last);
+    QTest::keyClick(last, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(last, QStringLiteral("x"));
+    QCOMPARE(get(QStringLiteral("SecondStatementMkt_0")),
+             QStringLiteral("x") + guidance(PlanStrip::Second, 0));
 }
 
 void TestForm1::keysSwitchSectionsFromAStatementBox_data()

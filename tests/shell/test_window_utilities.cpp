@@ -21,6 +21,8 @@ private slots:
     void centredPosition();
     void centerOnScreenCountsTheWholeWindow_data();
     void centerOnScreenCountsTheWholeWindow();
+    void fitOnScreen_data();
+    void fitOnScreen();
     void pathExists_data();
     void pathExists();
     void webVisitOnAboutOneStartInAHundredAndOnlyOnDrawSeven();
@@ -80,6 +82,55 @@ void TestWindowUtilities::centerOnScreenCountsTheWholeWindow()
     if (extraWidth == 0 && extraHeight == 0 && outer.size() == screen.size()) {
         QCOMPARE(outer.topLeft(), screen.topLeft());
     }
+}
+
+void TestWindowUtilities::fitOnScreen_data()
+{
+    // Screens in device-independent pixels: a 1920x1080 screen at scale 1.5 is 1280x720. The
+    // main window's inside is 848x750; a window manager's frame of 4 and a title bar of 24.
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<QSize>("inside");
+    const QRect common(0, 0, 1280, 1024);
+    QTest::newRow("scale 1, 1280x1024: centred, unchanged")
+        << common << common << QPoint(212, 123) << QSize(848, 750);
+    QTest::newRow("scale 1.25, 1920x1080: centred, unchanged")
+        << QRect(0, 0, 1536, 864) << QRect(0, 0, 1536, 864) << QPoint(340, 43) << QSize(848, 750);
+    QTest::newRow("fits, but centring would reach under a panel")
+        << QRect(0, 0, 1280, 800) << QRect(0, 0, 1280, 780) << QPoint(212, 2) << QSize(848, 750);
+    QTest::newRow("scale 1.5, 1920x1080: shorter, room for the scroll bar")
+        << QRect(0, 0, 1280, 720) << QRect(0, 0, 1280, 720) << QPoint(204, 0) << QSize(863, 692);
+    QTest::newRow("scale 2, 2560x1440")
+        << QRect(0, 0, 1280, 720) << QRect(0, 0, 1280, 720) << QPoint(204, 0) << QSize(863, 692);
+    QTest::newRow("scale 1, 1366x768 with a task bar")
+        << QRect(0, 0, 1366, 768) << QRect(0, 0, 1366, 728) << QPoint(247, 0) << QSize(863, 700);
+    QTest::newRow("panel on the left, screen to the right of another")
+        << QRect(1920, 0, 1280, 720) << QRect(1968, 0, 1232, 720) << QPoint(2148, 0) << QSize(863, 692);
+    QTest::newRow("too narrow and too short: both scroll bars")
+        << QRect(0, 0, 800, 600) << QRect(0, 0, 800, 600) << QPoint(0, 0) << QSize(792, 572);
+    QTest::newRow("narrow only: the horizontal bar needs height")
+        << QRect(0, 0, 800, 1024) << QRect(0, 0, 800, 1024) << QPoint(0, 115) << QSize(792, 765);
+}
+
+void TestWindowUtilities::fitOnScreen()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QRect, available);
+    QFETCH(QPoint, position);
+    QFETCH(QSize, inside);
+    const QMargins frame(4, 24, 4, 4);
+    const Main::WindowFit fit = Main::FitOnScreen(screen, available, QSize(848, 750), frame, 15);
+    QCOMPARE(fit.position, position);
+    QCOMPARE(fit.insideSize, inside);
+    QCOMPARE(fit.shrunk, inside != QSize(848, 750));
+    // Whatever the screen, the whole window, title bar included, lies in the available area.
+    const QRect outer(fit.position, fit.insideSize.grownBy(frame));
+    QVERIFY2(available.contains(outer), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                       .arg(outer.x())
+                                                       .arg(outer.y())
+                                                       .arg(outer.width())
+                                                       .arg(outer.height())));
 }
 
 void TestWindowUtilities::pathExists_data()

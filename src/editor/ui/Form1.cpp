@@ -23,8 +23,10 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QVBoxLayout>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -55,7 +57,26 @@ Form1::Form1(SettingsStore& store, QWidget* parent) : QWidget(parent), m_store(s
     setWindowTitle(kProductTitle);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(twipsToPixels(12720), twipsToPixels(11250));
+    // The controls sit on a page of the designed size inside a scroll area without a frame:
+    // where the window fits the screen the page fills it exactly and nothing scrolls, and on a
+    // screen too small for it the window is made smaller and the page scrolls instead of being
+    // cut off.
+    m_page = new QWidget;
+    m_page->setObjectName(QStringLiteral("Form1Page"));
+    m_page->setFixedSize(twipsToPixels(12720), twipsToPixels(11250));
+    m_page->setMouseTracking(true);
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setObjectName(QStringLiteral("Form1ScrollArea"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    // Not a stop of the tab order: the keyboard scrolls it by moving between its controls.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
+    m_scrollArea->setWidget(m_page);
+    m_scrollArea->viewport()->setMouseTracking(true);
+    m_scrollArea->setMouseTracking(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scrollArea);
+    setFixedSize(m_page->size());
     setFont(arialBold(9));
     QPalette colours = palette();
     colours.setColor(QPalette::Window, Qt::white);
@@ -100,7 +121,7 @@ Form1::~Form1() = default;
 
 void Form1::createControls()
 {
-    m_pushButton1 = new QPushButton(QStringLiteral("Start Creating Template"), this);
+    m_pushButton1 = new QPushButton(QStringLiteral("Start Creating Template"), m_page);
     m_pushButton1->setObjectName(QStringLiteral("PushButton1"));
     m_pushButton1->setGeometry(twipsRect(120, 107, 12480, 400));
     m_pushButton1->setFont(arialBold(11.25));
@@ -110,7 +131,7 @@ void Form1::createControls()
     m_pushButton1->setMouseTracking(true);
 
     auto makeFrame = [this](const QString& name, const QString& caption, const QRect& geometry) {
-        auto* frame = new QGroupBox(caption, this);
+        auto* frame = new QGroupBox(caption, m_page);
         frame->setObjectName(name);
         frame->setGeometry(geometry);
         frame->setAutoFillBackground(true);
@@ -136,7 +157,7 @@ void Form1::createControls()
     m_txtMktPlan->setAccessibleName(m_frame2->title());
 
     auto makeStrip = [this](const QString& name, PlanStrip strip, int tabsPerRow, const QRect& geometry) {
-        auto* tabs = new TabStrip(this);
+        auto* tabs = new TabStrip(m_page);
         tabs->setObjectName(name);
         tabs->setGeometry(geometry);
         tabs->setCaptions(PlanSections::captions(strip));
@@ -147,7 +168,7 @@ void Form1::createControls()
     auto makeStatement = [this](const QString& pictureName, const QRect& pictureGeometry,
                                 const QString& boxName, const QRect& boxGeometry, PictureBox*& picture) {
         // Created after the strips, so the panel lies in front of its strip's page area.
-        picture = new PictureBox(this);
+        picture = new PictureBox(m_page);
         picture->setObjectName(pictureName);
         picture->setGeometry(pictureGeometry);
         auto* box = new QPlainTextEdit(picture);
@@ -469,11 +490,18 @@ void Form1::applyPointer()
 
 void Form1::mouseMoveEvent(QMouseEvent* event)
 {
-    // Only the window's own surface counts; a move that a control passed on is not one.
-    if (childAt(event->position().toPoint()) == nullptr) {
+    // Only the window's own surface counts (the page the controls sit on is part of it); a move
+    // that a control passed on is not one.
+    const QWidget* under = childAt(event->position().toPoint());
+    if (under == nullptr || under == m_page || under == m_scrollArea->viewport()) {
         setMousePointer(kDefaultPointer);
     }
     QWidget::mouseMoveEvent(event);
+}
+
+QSize Form1::sizeHint() const
+{
+    return m_page->size();
 }
 
 bool Form1::switchSectionByKey(QObject* watched, const QKeyEvent& key)

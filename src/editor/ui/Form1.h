@@ -11,6 +11,7 @@ class QKeyEvent;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace deckwright {
 
@@ -51,6 +52,10 @@ public:
     void setProgramFolder(const QString& folder) { m_programFolder = folder; }
     // True while the Generate command runs.
     bool isGenerating() const { return m_generating; }
+
+    // The designed size of the window's inside; the window is smaller only on a screen too
+    // small for it, and then its content scrolls.
+    QSize sizeHint() const override;
 
 public slots:
     // Show the section at the strip's current tab; previousTab is not needed for that.
@@ -132,6 +137,9 @@ private:
     void applyPointer();
 
     SettingsStore& m_store;
+
+    QScrollArea* m_scrollArea = nullptr;
+    QWidget* m_page = nullptr;
 
     QPushButton* m_pushButton1 = nullptr;
     QGroupBox* m_frame1 = nullptr;

@@ -22,8 +22,9 @@ StartUp::~StartUp() = default;
 void StartUp::run()
 {
     // The window is centred now on its bare size, and once more as soon as the window
-    // system has framed it, which under X11 happens only when it is first shown.
-    Main::CenterOnScreenOnceFramed(m_form);
+    // system has framed it, which under X11 happens only when it is first shown. On a screen
+    // too small for it, it is made smaller to fit, title bar on screen, and its content scrolls.
+    Main::FitOnScreenOnceFramed(m_form);
     m_form.setWindowTitle(kProductTitle);
     m_form.setWindowIcon(ProgramIcon());
     Main::ApplySkin(m_form, m_programFolder, m_seams.skinEngine);

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 #include <QWindow>
 
@@ -17,11 +18,12 @@ QMargins frameMargins(const QWidget& window)
     return handle ? handle->frameMargins() : QMargins();
 }
 
-// Watches a window until its frame is known, centres it once more and then leaves.
+// Watches a window until its frame is known, places it once more and then leaves.
 class RecentreWhenFramed : public QObject
 {
 public:
-    explicit RecentreWhenFramed(QWidget& window) : QObject(&window), m_window(window)
+    RecentreWhenFramed(QWidget& window, void (*place)(QWidget&))
+        : QObject(&window), m_window(window), m_place(place)
     {
         window.installEventFilter(this);
     }
@@ -32,7 +34,7 @@ public:
             event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show;
         if (watched == &m_window && placementEvent && !frameMargins(m_window).isNull()) {
             m_window.removeEventFilter(this);
-            CenterOnScreen(m_window);
+            m_place(m_window);
             deleteLater();
         }
         return false;
@@ -40,6 +42,7 @@ public:
 
 private:
     QWidget& m_window;
+    void (*m_place)(QWidget&);
 };
 
 } // namespace
@@ -67,7 +70,30 @@ void CenterOnScreenOnceFramed(QWidget& window)
 {
     CenterOnScreen(window);
     if (frameMargins(window).isNull()) {
-        new RecentreWhenFramed(window);
+        new RecentreWhenFramed(window, &CenterOnScreen);
+    }
+}
+
+void FitOnScreen(QWidget& window)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    const int scrollBarExtent = window.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &window);
+    const WindowFit fit = Main::FitOnScreen(screen->geometry(), screen->availableGeometry(),
+                                            window.sizeHint(), frameMargins(window), scrollBarExtent);
+    if (window.size() != fit.insideSize) {
+        window.setFixedSize(fit.insideSize);
+    }
+    window.move(fit.position);
+}
+
+void FitOnScreenOnceFramed(QWidget& window)
+{
+    FitOnScreen(window);
+    if (frameMargins(window).isNull()) {
+        new RecentreWhenFramed(window, &FitOnScreen);
     }
 }
 

@@ -17,6 +17,13 @@ void CenterOnScreen(QWidget& window);
 // window manager no frame ever comes and the first placement stays.
 void CenterOnScreenOnceFramed(QWidget& window);
 
+// For a window whose content scrolls: centres it as CenterOnScreen does when it fits the primary
+// screen's available area, else makes it smaller (never larger than its sizeHint) and places it
+// inside that area, title bar on screen. See FitOnScreen in shell/Main.h.
+void FitOnScreen(QWidget& window);
+// FitOnScreen now and once more when the window system reports the window's frame.
+void FitOnScreenOnceFramed(QWidget& window);
+
 // Brings a shown window back from the task bar, in front of the others, with the keyboard
 // focus. A window still hidden (start-up not finished) is left to show itself.
 void BringToFront(QWidget& window);

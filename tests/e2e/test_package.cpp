@@ -43,7 +43,7 @@ private slots:
     void initTestCase();
     void lists_data();
     void lists();
-    void holdsNothingFromElsewhere();
+    void holdsNothingFromElsewhereAndNothingPrivate();
     void control_data();
     void control();
     void debianToolsAgree_data();
@@ -57,15 +57,19 @@ private:
     QString m_root;
     // What dpkg-deb -c lists, as "./usr/bin/deckwright -> ../lib/deckwright/deckwright" for links.
     QStringList m_entries;
+    // The mode column of each entry, as "drwxr-xr-x".
+    QStringList m_modes;
 };
 
 void TestPackage::initTestCase()
 {
     QVERIFY(m_work.isValid());
-    const ToolRun cpack =
-        runTool(QStringLiteral(DECKWRIGHT_CPACK_COMMAND),
-                {QStringLiteral("--config"), QStringLiteral(DECKWRIGHT_BUILD_DIR "/CPackConfig.cmake"),
-                 QStringLiteral("-B"), m_work.path()});
+    // Under a restrictive umask, so that the modes checked below are the package's own.
+    const ToolRun cpack = runTool(QStringLiteral("sh"),
+                                  {QStringLiteral("-c"), QStringLiteral("umask 077 && exec \"$0\" \"$@\""),
+                                   QStringLiteral(DECKWRIGHT_CPACK_COMMAND), QStringLiteral("--config"),
+                                   QStringLiteral(DECKWRIGHT_BUILD_DIR "/CPackConfig.cmake"),
+                                   QStringLiteral("-B"), m_work.path()});
     QVERIFY2(cpack.exitCode == 0, qPrintable(cpack.output));
     m_package = m_work.filePath(QStringLiteral("deckwright_" DECKWRIGHT_VERSION "_amd64.deb"));
     QVERIFY2(QFileInfo::exists(m_package), qPrintable(cpack.output));
@@ -73,11 +77,13 @@ void TestPackage::initTestCase()
     const ToolRun listing = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), m_package});
     QVERIFY2(listing.exitCode == 0, qPrintable(listing.output));
     // Mode, owner, size, date and time come before the path.
-    static const QRegularExpression columns(QStringLiteral("^\\S+\\s+\\S+\\s+\\d+\\s+\\S+\\s+\\S+\\s+(.*)$"));
+    static const QRegularExpression columns(
+        QStringLiteral("^(\\S+)\\s+\\S+\\s+\\d+\\s+\\S+\\s+\\S+\\s+(.*)$"));
     for (const QString& line : listing.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch match = columns.match(line);
         QVERIFY2(match.hasMatch(), qPrintable(line));
-        m_entries << match.captured(1);
+        m_modes << match.captured(1);
+        m_entries << match.captured(2);
     }
 
     m_root = m_work.filePath(QStringLiteral("root"));
@@ -111,9 +117,18 @@ void TestPackage::lists()
     QVERIFY2(m_entries.contains(entry), qPrintable(m_entries.join(QLatin1Char('\n'))));
 }
 
-void TestPackage::holdsNothingFromElsewhere()
+void TestPackage::holdsNothingFromElsewhereAndNothingPrivate()
 {
-    for (const QString& entry : m_entries) {
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const QString& entry = m_entries.at(i);
+        const QString& mode = m_modes.at(i);
+        // Every user must be able to run the program; nobody but root may change what it reads.
+        const QString expectedMode = mode.startsWith(QLatin1Char('d'))   ? QStringLiteral("drwxr-xr-x")
+                                     : mode.startsWith(QLatin1Char('l')) ? QStringLiteral("lrwxrwxrwx")
+                                     : entry == QLatin1String("./usr/lib/deckwright/deckwright")
+                                         ? QStringLiteral("-rwxr-xr-x")
+                                         : QStringLiteral("-rw-r--r--");
+        QVERIFY2(mode == expectedMode, qPrintable(mode + QLatin1Char(' ') + entry));
         QVERIFY2(entry == QLatin1String("./") || entry.startsWith(QLatin1String("./usr/")),
                  qPrintable(entry));
         QVERIFY2(!entry.startsWith(QLatin1String("./usr/local/")), qPrintable(entry));

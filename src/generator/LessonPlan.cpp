@@ -19,21 +19,12 @@ namespace {
 const QString kMarketingPlan = QStringLiteral("Marketing Plan");
 constexpr float kPauseSeconds = 0.5F;
 
-// A reference that an earlier failed step left empty must fail the step that uses it with a
-// report, never crash the program. The pointer itself is handed back, so that the object it
-// owns lives as long as the caller keeps it: the office's objects are made afresh on every call.
-template <class T> std::shared_ptr<T> held(std::shared_ptr<T> object, const char* missing)
-{
-    if (!object) {
-        throw std::runtime_error(missing);
-    }
-    return object;
-}
+using om::required;
 
 std::shared_ptr<om::TextRange> textOf(const std::shared_ptr<om::Shape>& shape)
 {
-    const std::shared_ptr<om::TextFrame> frame = held(shape->textFrame(), "The shape has no text frame.");
-    return held(frame->textRange(), "The shape has no text.");
+    const std::shared_ptr<om::TextFrame> frame = required(shape->textFrame(), "The shape has no text frame.");
+    return required(frame->textRange(), "The shape has no text.");
 }
 
 } // namespace
@@ -70,24 +61,24 @@ void GenerateMarketPlan(const GenerationSources& sources)
         workingCopy = folder.filePath(workingCopyFileName(source));
         replaceWithCopy(source, folder, workingCopyFileName(source));
     });
-    step(106, [&] { held(created, noCreated)->setVisible(true); });
+    step(106, [&] { required(created, noCreated)->setVisible(true); });
     step(108, [&] {
         if (workingCopy.isEmpty()) {
             throw std::runtime_error("There is no working copy to open.");
         }
         presentation =
-            held(running, "The running presentation program could not be reached.")->open(workingCopy);
+            required(running, "The running presentation program could not be reached.")->open(workingCopy);
     });
     const auto slide = [&](int number) {
-        return held(held(presentation, noPresentation)->slide(number), "The slide is missing.");
+        return required(required(presentation, noPresentation)->slide(number), "The slide is missing.");
     };
     step(110, [&] {
-        const std::shared_ptr<om::Shape> shape = held(slide(1)->shape(2), "Slide 1 has no second shape.");
+        const std::shared_ptr<om::Shape> shape = required(slide(1)->shape(2), "Slide 1 has no second shape.");
         textOf(shape)->setText(productLine(sources.productName()));
     });
     step(112, [] { Pause(kPauseSeconds); });
     step(114, [&] {
-        const std::shared_ptr<om::Shape> shape = held(slide(1)->shape(1), "Slide 1 has no shape.");
+        const std::shared_ptr<om::Shape> shape = required(slide(1)->shape(1), "Slide 1 has no shape.");
         textOf(shape)->setText(sources.planTitle());
     });
     step(116, [] { Pause(kPauseSeconds); });
@@ -106,14 +97,16 @@ void GenerateMarketPlan(const GenerationSources& sources)
             step(line + 2, [&] { lines = statementLines(sources.statement(section.key)); });
             step(line + 4, [&] {
                 const std::shared_ptr<om::Shape> shape =
-                    held(slide(section.slide)->shape(section.shapeName), "The shape is missing.");
+                    required(slide(section.slide)->shape(section.shapeName), "The shape is missing.");
                 updateText(lines, textOf(shape));
             });
         }
+        // The pause carries the placement's label: the labels are the line numbers users quote
+        // from error reports, and these two steps have always shared one.
         step(line + 4, [] { Pause(kPauseSeconds); });
     }
 
-    step(224, [&] { held(created, noCreated)->unselectActiveWindowSelection(); });
+    step(224, [&] { required(created, noCreated)->unselectActiveWindowSelection(); });
     step(226, [&] { slide(1)->select(); });
     // Releasing always happens, also when the run is stopped early, so the office and the
     // presentation are left to the user and nothing of ours holds on to them.

@@ -18,6 +18,18 @@ public:
     explicit AutomationError(const QString& description) : std::runtime_error(description.toStdString()) {}
 };
 
+// A reference that the next call needs. A missing one (an object the office did not hand out,
+// or one that an earlier failed step left unset) fails the step with `missing` as the report's
+// text instead of crashing the program. The pointer is handed back, so the object lives as long
+// as the caller keeps it: the office's objects are made afresh on every call.
+template <class T> std::shared_ptr<T> required(std::shared_ptr<T> object, const char* missing)
+{
+    if (!object) {
+        throw AutomationError(QString::fromUtf8(missing));
+    }
+    return object;
+}
+
 class Application;
 class Presentation;
 class Slide;
@@ -109,6 +121,9 @@ public:
     virtual bool isInstalled() const = 0;
     // The program's name in messages to the user, e.g. "LibreOffice Impress".
     virtual QString displayName() const = 0;
+    // The name a running copy of the program answers with (Application::name()); whatever
+    // answers with another name is not this program.
+    virtual QString runningName() const = 0;
 };
 
 } // namespace deckwright::om

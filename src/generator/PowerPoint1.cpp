@@ -5,18 +5,12 @@
 #include "shell/SettingsStore.h"
 
 namespace deckwright::PowerPoint1 {
-namespace {
-
-// How a running office names itself; anything else that answers on our pipe is not ours to warn about.
-const QString kRunningName = QStringLiteral("LibreOffice");
-
-} // namespace
 
 bool IsPowerPointRunning(om::Automation& automation)
 {
     try {
         const std::shared_ptr<om::Application> running = automation.attach();
-        return running && running->name() == kRunningName;
+        return running && running->name() == automation.runningName();
     } catch (...) {
         return false;
     }

@@ -21,16 +21,6 @@ LineKindTest& lineKindTest()
     return test;
 }
 
-// A missing object (a shape without text, or a reference that an earlier failed step should
-// have set) fails its step with a readable description instead of crashing the program.
-template <typename T> std::shared_ptr<T> required(std::shared_ptr<T> object, const char* what)
-{
-    if (!object) {
-        throw om::AutomationError(QStringLiteral("The %1 is not available.").arg(QLatin1String(what)));
-    }
-    return object;
-}
-
 } // namespace
 
 bool isSubPointLine(const QString& line)
@@ -55,16 +45,18 @@ void updateText(const QStringList& lines, const std::shared_ptr<om::TextRange>& 
     int p = 0;
     std::shared_ptr<om::TextRange> range;
 
-    const auto whole = [&] { return required(range, "text range"); };
+    const auto whole = [&] { return om::required(range, "The text range is not available."); };
     // The range at p: with length -1 the one character at p, or none while the text is empty.
-    const auto rangeAt = [&](int length) { return required(whole()->characters(p, length), "text range"); };
+    const auto rangeAt = [&](int length) {
+        return om::required(whole()->characters(p, length), "The text range is not available.");
+    };
 
     guard.step(100, [&] { p = 1; });
     guard.step(102, [&] { range = textRange; });
     guard.step(104, [&] {
-        const auto frame = required(whole()->parent(), "text frame");
-        const auto shape = required(frame->parent(), "shape");
-        required(shape->parent(), "slide")->select();
+        const auto frame = om::required(whole()->parent(), "The text frame is not available.");
+        const auto shape = om::required(frame->parent(), "The shape is not available.");
+        om::required(shape->parent(), "The slide is not available.")->select();
     });
     guard.step(106, [&] { whole()->setText(QString()); });
 

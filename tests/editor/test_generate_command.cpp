@@ -6,11 +6,11 @@
 #include "support/Form1Controls.h"
 #include "support/GuiTestMain.h"
 #include "support/ScriptedMessageSeam.h"
+#include "support/ShownReports.h"
 
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <stdexcept>
 
@@ -72,20 +72,6 @@ struct Window
     ~Window() { LessonPlan::setPauseHook(nullptr); }
 
     void click() { QTest::mouseClick(PushButton1(form), Qt::LeftButton); }
-
-    QList<int> reportedLines(const ScriptedMessageSeam& seam, const QString& location) const
-    {
-        const QRegularExpression cited(QRegularExpression::escape(location) +
-                                       QStringLiteral("at line (\\d+)\r\r"));
-        QList<int> lines;
-        for (const Message& message : seam.shown()) {
-            const QRegularExpressionMatch match = cited.match(message.text);
-            if (match.hasMatch()) {
-                lines << match.captured(1).toInt();
-            }
-        }
-        return lines;
-    }
 };
 
 } // namespace
@@ -162,7 +148,7 @@ void TestGenerateCommand::failedWarningStillGenerates()
 
     window.click();
 
-    QCOMPARE(window.reportedLines(seam, kLocationPushButton1Click), QList<int>{100});
+    QCOMPARE(reportedLines(seam, kLocationPushButton1Click), QList<int>{100});
     QCOMPARE(seam.shown().size(), 1);
     QCOMPARE(window.automation.application()->presentations().size(), 1);
 }

@@ -6,11 +6,11 @@
 #include "shell/SettingsStore.h"
 #include "support/FakeObjectModel.h"
 #include "support/ScriptedMessageSeam.h"
+#include "support/ShownReports.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <stdexcept>
@@ -102,19 +102,7 @@ struct Run
     }
 
     // The step numbers of the reports shown, each checked to name the generator.
-    QList<int> reportedLines() const
-    {
-        static const QRegularExpression cited(QRegularExpression::escape(kLocationGenerateMarketPlan) +
-                                              QStringLiteral("at line (\\d+)\r\r"));
-        QList<int> lines;
-        for (const Message& message : seam.shown()) {
-            const QRegularExpressionMatch match = cited.match(message.text);
-            lines << (match.hasMatch() && message.title == QLatin1String("Application Error")
-                          ? match.captured(1).toInt()
-                          : -1);
-        }
-        return lines;
-    }
+    QList<int> reportedLines() const { return test::reportedLines(seam, kLocationGenerateMarketPlan); }
 };
 
 QString shapeOf(int section)

@@ -299,6 +299,7 @@ public:
     std::shared_ptr<om::Application> attach() override;
     bool isInstalled() const override;
     QString displayName() const override;
+    QString runningName() const override { return QStringLiteral("LibreOffice"); }
 
     // Not installed: create() and attach() fail, isInstalled() is false.
     void setInstalled(bool installed) { m_installed = installed; }

@@ -10,7 +10,8 @@
 
 namespace deckwright::test {
 
-// The step numbers that the shown reports of `location` cite, in order; -1 for any other message.
+// The step numbers that the shown reports of `location` cite, in order; -1 for any other message,
+// a box with another title than the error report's included.
 inline QList<int> reportedLines(const ScriptedMessageSeam& seam, const QString& location)
 {
     const QRegularExpression cited(QStringLiteral("\r\n") + QRegularExpression::escape(location) +
@@ -18,7 +19,8 @@ inline QList<int> reportedLines(const ScriptedMessageSeam& seam, const QString& 
     QList<int> lines;
     for (const Message& message : seam.shown()) {
         const QRegularExpressionMatch match = cited.match(message.text);
-        lines << (match.hasMatch() ? match.captured(1).toInt() : -1);
+        const bool isReport = match.hasMatch() && message.title == QLatin1String("Application Error");
+        lines << (isReport ? match.captured(1).toInt() : -1);
     }
     return lines;
 }

@@ -32,6 +32,7 @@ class Form1 : public QWidget
 
 public:
     // Mouse pointer settings of the window: the arrow, or the custom pointer given at start-up.
+    // The values 0 and 99 are the ones this window's first version used for the two settings.
     static constexpr int kDefaultPointer = 0;
     static constexpr int kCustomPointer = 99;
 

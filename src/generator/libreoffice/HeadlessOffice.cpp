@@ -71,6 +71,7 @@ public:
     std::shared_ptr<om::Application> attach() override { return m_office.attach(); }
     bool isInstalled() const override { return m_office.isInstalled(); }
     QString displayName() const override { return m_office.displayName(); }
+    QString runningName() const override { return m_office.runningName(); }
 
 private:
     LibreOfficeAutomation& m_office;

@@ -105,4 +105,10 @@ QString LibreOfficeAutomation::displayName() const
     return QStringLiteral("LibreOffice Impress");
 }
 
+QString LibreOfficeAutomation::runningName() const
+{
+    // The product name from the office's own configuration, as Application::name() reads it.
+    return QStringLiteral("LibreOffice");
+}
+
 } // namespace deckwright

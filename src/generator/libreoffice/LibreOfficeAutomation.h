@@ -31,6 +31,7 @@ public:
     std::shared_ptr<om::Application> attach() override;
     bool isInstalled() const override;
     QString displayName() const override;
+    QString runningName() const override;
 
     const Options& options() const { return m_options; }
 

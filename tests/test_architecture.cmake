@@ -1,0 +1,53 @@
+# Checks the layering that docs/ARCHITECTURE.md describes, by reading the #include lines:
+#   - src/generator/ and src/plan/ never include the editor;
+#   - nothing under src/ includes test code: no "support/..." header and no header that is only
+#     found under tests/;
+#   - only src/generator/libreoffice/ includes UNO headers. (The template tool and the test
+#     office speak UNO too, but they are not part of the program.)
+#   - headers under tests/ live in tests/support/ alone, so a test header can never stand in for
+#     a program header of the same name.
+# Run: cmake -DSOURCE_DIR=<repository> -P test_architecture.cmake
+if(NOT SOURCE_DIR)
+    message(FATAL_ERROR "Give the repository as -DSOURCE_DIR=...")
+endif()
+
+set(faults)
+set(include_line "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
+set(uno_header "^(com/sun/star/|cppuhelper/|cppu/|rtl/|osl/|sal/|uno/|typelib/)")
+
+file(GLOB_RECURSE program_files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
+foreach(file IN LISTS program_files)
+    file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "${include_line}")
+    get_filename_component(folder ${file} DIRECTORY)
+    foreach(line IN LISTS lines)
+        string(REGEX MATCH "${include_line}" ignored "${line}")
+        set(header ${CMAKE_MATCH_1})
+        if(file MATCHES "^src/(generator|plan)/" AND header MATCHES "^editor/")
+            list(APPEND faults "${file} includes the editor: ${header}")
+        endif()
+        if(header MATCHES "^(support|tests)/")
+            list(APPEND faults "${file} includes test code: ${header}")
+        elseif(line MATCHES "\"" AND NOT EXISTS ${SOURCE_DIR}/src/${header}
+               AND NOT EXISTS ${SOURCE_DIR}/${folder}/${header}
+               AND EXISTS ${SOURCE_DIR}/tests/${header})
+            list(APPEND faults "${file} includes a header found only under tests/: ${header}")
+        endif()
+        if(header MATCHES "${uno_header}" AND NOT file MATCHES "^src/generator/libreoffice/")
+            list(APPEND faults "${file} includes a UNO header outside generator/libreoffice: ${header}")
+        endif()
+    endforeach()
+endforeach()
+
+file(GLOB_RECURSE test_headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/tests/*.h)
+foreach(file IN LISTS test_headers)
+    if(NOT file MATCHES "^tests/support/")
+        list(APPEND faults "${file} is a test header outside tests/support/")
+    endif()
+endforeach()
+
+if(faults)
+    list(JOIN faults "\n  " text)
+    message(FATAL_ERROR "The layering is broken:\n  ${text}")
+endif()
+list(LENGTH program_files checked)
+message(STATUS "Layering holds in ${checked} program files")

@@ -1,3 +1,4 @@
+#include "commandline/WindowlessRun.h"
 #include "editor/ui/Form1.h"
 #include "editor/ui/StartUp.h"
 #include "generator/IsInstalled.h"
@@ -20,10 +21,21 @@ int main(int argc, char* argv[])
     using namespace deckwright;
     // Read before any window system is touched: "--help" must work on a terminal without one.
     CommandLine commandLine;
-    if (commandLine.parse(argc, argv) != CommandLine::Request::OpenWindow) {
+    switch (commandLine.parse(argc, argv)) {
+    case CommandLine::Request::ExportPlan:
+    case CommandLine::Request::ImportPlan:
+    case CommandLine::Request::ExportDeck: {
+        // Plan files and decks need no display: a terminal or a script is all they have.
+        QCoreApplication app(argc, argv);
+        return runWithoutWindow(commandLine);
+    }
+    case CommandLine::Request::OpenWindow:
+        break;
+    default: {
         QTextStream out(stdout);
         QTextStream err(stderr);
         return commandLine.answer(out, err);
+    }
     }
 
     QApplication app(argc, argv);

@@ -36,7 +36,25 @@ QList<QCommandLineOption> windowSystemOptions()
 CommandLine::CommandLine()
     : m_help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")),
       m_version({QStringLiteral("v"), QStringLiteral("version")},
-                QStringLiteral("Show the program's version and exit."))
+                QStringLiteral("Show the program's version and exit.")),
+      m_exportPlan(QStringLiteral("export-plan"),
+                   QStringLiteral("Write the stored plan as a Markdown plan file to <file>, or to standard "
+                                  "output when <file> is -, and exit."),
+                   QStringLiteral("file")),
+      m_importPlan(
+          QStringLiteral("import-plan"),
+          QStringLiteral("Make the plan file <file> (- for standard input) the stored plan and exit. "
+                         "The plan stored so far is first saved beside the store; refused while "
+                         "the Deckwright window is open."),
+          QStringLiteral("file")),
+      m_export(QStringLiteral("export"),
+               QStringLiteral("Fill the presentation template from the plan without a window and save it "
+                              "as <deck>, ending in .pptx, .odp or .pdf, then exit."),
+               QStringLiteral("deck")),
+      m_plan(QStringLiteral("plan"),
+             QStringLiteral("With --export: take the plan from the plan file <file> instead of the "
+                            "stored plan, which stays as it is."),
+             QStringLiteral("file"))
 {
     m_parser.setApplicationDescription(
         QStringLiteral("Write a product marketing plan section by section and have the presentation\n"
@@ -46,12 +64,14 @@ CommandLine::CommandLine()
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     m_parser.addOption(m_help);
     m_parser.addOption(m_version);
+    m_parser.addOptions({m_exportPlan, m_importPlan, m_export, m_plan});
     m_parser.addOptions(windowSystemOptions());
 }
 
 CommandLine::Request CommandLine::parse(const QStringList& arguments)
 {
     m_mistake.clear();
+    m_file.clear();
     if (!m_parser.parse(arguments)) {
         m_mistake = m_parser.errorText();
         m_request = Request::Mistake;
@@ -59,10 +79,27 @@ CommandLine::Request CommandLine::parse(const QStringList& arguments)
         m_request = Request::ShowHelp;
     } else if (m_parser.isSet(m_version)) {
         m_request = Request::ShowVersion;
+    } else if (int(m_parser.isSet(m_exportPlan)) + int(m_parser.isSet(m_importPlan)) +
+                   int(m_parser.isSet(m_export)) >
+               1) {
+        m_mistake = QStringLiteral("Give only one of --export-plan, --import-plan and --export.");
+        m_request = Request::Mistake;
+    } else if (m_parser.isSet(m_plan) && !m_parser.isSet(m_export)) {
+        m_mistake = QStringLiteral("--plan belongs with --export.");
+        m_request = Request::Mistake;
     } else if (!m_parser.positionalArguments().isEmpty()) {
         m_mistake =
             QStringLiteral("Unexpected argument '%1'.").arg(m_parser.positionalArguments().constFirst());
         m_request = Request::Mistake;
+    } else if (m_parser.isSet(m_exportPlan)) {
+        m_file = m_parser.value(m_exportPlan);
+        m_request = Request::ExportPlan;
+    } else if (m_parser.isSet(m_importPlan)) {
+        m_file = m_parser.value(m_importPlan);
+        m_request = Request::ImportPlan;
+    } else if (m_parser.isSet(m_export)) {
+        m_file = m_parser.value(m_export);
+        m_request = Request::ExportDeck;
     } else {
         m_request = Request::OpenWindow;
     }
@@ -94,6 +131,9 @@ int CommandLine::answer(QTextStream& out, QTextStream& err) const
         err.flush();
         return kExitUsage;
     case Request::OpenWindow:
+    case Request::ExportPlan:
+    case Request::ImportPlan:
+    case Request::ExportDeck:
         break;
     }
     return kExitSuccess;

@@ -21,6 +21,10 @@ public:
         OpenWindow,
         ShowHelp,
         ShowVersion,
+        // Plan files and decks, made without a window.
+        ExportPlan,
+        ImportPlan,
+        ExportDeck,
         // An unknown option, a missing value or an argument the program takes none of.
         Mistake,
     };
@@ -44,6 +48,11 @@ public:
     // Why the last parse failed; empty when it did not.
     QString mistake() const { return m_mistake; }
 
+    // The file named by --export-plan, --import-plan or --export, whichever was given.
+    QString file() const { return m_file; }
+    // The plan file given with --export; empty for the stored plan.
+    QString planFile() const { return m_parser.value(m_plan); }
+
     // The parsed options, for the parts of the program that act on the ones they declared.
     const QCommandLineParser& options() const { return m_parser; }
 
@@ -51,6 +60,11 @@ private:
     QCommandLineParser m_parser;
     QCommandLineOption m_help;
     QCommandLineOption m_version;
+    QCommandLineOption m_exportPlan;
+    QCommandLineOption m_importPlan;
+    QCommandLineOption m_export;
+    QCommandLineOption m_plan;
+    QString m_file;
     Request m_request = Request::OpenWindow;
     QString m_mistake;
 };

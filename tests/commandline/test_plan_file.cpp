@@ -2,11 +2,13 @@
 #include "commandline/StoredPlan.h"
 #include "plan/PlanFile.h"
 #include "plan/PlanSections.h"
+#include "shell/RunningCopy.h"
 #include "shell/SettingsStore.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -235,6 +237,51 @@ private slots:
         QCOMPARE(entriesOf(store), before);
         QVERIFY(
             QDir(m_folder->filePath(QStringLiteral("store"))).entryList({QStringLiteral("*.md")}).isEmpty());
+    }
+
+    // The installed program's own options: a plan out to standard output and back in, refused
+    // while a window holds the plan.
+    void programMovesPlans()
+    {
+        QDir(m_folder->path()).mkpath(QStringLiteral("runtime/deckwright"));
+        for (const char* folder : {"runtime", "runtime/deckwright"}) {
+            QFile::setPermissions(m_folder->filePath(QString::fromLatin1(folder)),
+                                  QFileDevice::Permissions(0x7000));
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder->filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_folder->filePath(QStringLiteral("runtime")));
+        const auto run = [&](const QStringList& arguments, const QByteArray& input = {}) {
+            QProcess program;
+            program.setProcessEnvironment(environment);
+            program.start(qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/deckwright"),
+                          arguments);
+            program.write(input);
+            program.closeWriteChannel();
+            program.waitForFinished(30000);
+            return std::tuple{program.exitCode(), program.readAllStandardOutput(),
+                              program.readAllStandardError()};
+        };
+        const QByteArray file = PlanFile::write(guidancePlan());
+
+        {
+            RunningCopy window(m_folder->filePath(QStringLiteral("runtime/deckwright")));
+            QCOMPARE(window.claim(), RunningCopy::Claim::First);
+            const auto [status, out, err] = run({QStringLiteral("--import-plan"), QStringLiteral("-")}, file);
+            QCOMPARE(status, PlanCommands::kExitFailure);
+            QVERIFY2(err.contains("close that window"), err.constData());
+        }
+        const auto [exported, empty, none] = run({QStringLiteral("--export-plan"), QStringLiteral("-")});
+        QCOMPARE(exported, 0);
+        QCOMPARE(PlanFile::read(empty), Plan{});
+
+        const auto [imported, message, quiet] =
+            run({QStringLiteral("--import-plan"), QStringLiteral("-")}, file);
+        QCOMPARE(imported, 0);
+        QVERIFY2(message.contains("plan-before-import-"), message.constData());
+        const auto [status, out, err] = run({QStringLiteral("--export-plan"), QStringLiteral("-")});
+        QCOMPARE(status, 0);
+        QCOMPARE(out, file);
     }
 
     // The example users copy from must stay a valid plan that means what its text says.

@@ -26,7 +26,9 @@ void TestCommandLine::answers_data()
     QTest::addColumn<QStringList>("out");
     QTest::addColumn<QStringList>("err");
 
-    const QStringList help{"Usage: deckwright [options]", "--help", "--version"};
+    const QStringList help{
+        "Usage: deckwright [options]", "--help",          "--version",    "--export-plan <file>",
+        "--import-plan <file>",        "--export <deck>", "--plan <file>"};
     const QStringList mistakeHelp{"Usage: deckwright [options]"};
     QTest::newRow("no options open the window")
         << QStringList{} << Request::OpenWindow << 0 << QStringList{} << QStringList{};
@@ -51,6 +53,19 @@ void TestCommandLine::answers_data()
     QTest::newRow("the window system's options are left to it")
         << QStringList{"-platform", "offscreen", "-style", "fusion", "-reverse"} << Request::OpenWindow << 0
         << QStringList{} << QStringList{};
+    QTest::newRow("--export-plan to standard output")
+        << QStringList{"--export-plan", "-"} << Request::ExportPlan << 0 << QStringList{} << QStringList{};
+    QTest::newRow("--import-plan") << QStringList{"--import-plan", "plan.md"} << Request::ImportPlan << 0
+                                   << QStringList{} << QStringList{};
+    QTest::newRow("--export from a plan file") << QStringList{"--export", "deck.pdf", "--plan", "plan.md"}
+                                               << Request::ExportDeck << 0 << QStringList{} << QStringList{};
+    QTest::newRow("--plan without --export") << QStringList{"--plan", "plan.md"} << Request::Mistake << 2
+                                             << QStringList{} << QStringList{"--plan belongs with --export."};
+    QTest::newRow("two commands at once")
+        << QStringList{"--export-plan", "a.md", "--import-plan", "b.md"} << Request::Mistake << 2
+        << QStringList{} << QStringList{"only one of"};
+    QTest::newRow("--export without its deck")
+        << QStringList{"--export"} << Request::Mistake << 2 << QStringList{} << QStringList{"Missing value"};
     QTest::newRow("a window system option without its value")
         << QStringList{"-platform"} << Request::Mistake << 2 << QStringList{} << QStringList{"Missing value"};
 }
@@ -70,6 +85,10 @@ void TestCommandLine::answers()
     QTextStream outStream(&outText);
     QTextStream errStream(&errText);
     QCOMPARE(commandLine.answer(outStream, errStream), exitStatus);
+    if (request == Request::ExportPlan || request == Request::ImportPlan || request == Request::ExportDeck) {
+        QCOMPARE(commandLine.file(), arguments.at(1));
+        QCOMPARE(commandLine.planFile(), arguments.value(3));
+    }
     if (request == Request::OpenWindow) {
         return;
     }

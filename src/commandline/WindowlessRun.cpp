@@ -1,0 +1,82 @@
+#include "commandline/WindowlessRun.h"
+
+#include "commandline/DeckCommand.h"
+#include "commandline/PlanCommands.h"
+#include "shell/CommandLine.h"
+#include "shell/RunningCopy.h"
+#include "shell/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+#include <cstdio>
+
+namespace deckwright {
+namespace {
+
+// An import while the window is open would be overwritten by the window's next keystroke, and
+// the window would go on showing the old plan. Holding the claim keeps a window from opening
+// while the import runs.
+bool claimThePlan(RunningCopy& runningCopy, QTextStream& err)
+{
+    const QString refusal = QStringLiteral("deckwright: the plan is open in a Deckwright window; close that "
+                                           "window and import again. The stored plan was not changed.\n");
+    if (RunningCopy::isRunning()) {
+        err << refusal;
+        return false;
+    }
+    switch (runningCopy.claim()) {
+    case RunningCopy::Claim::First:
+        return true;
+    case RunningCopy::Claim::Unchecked:
+        err << "deckwright: no private folder for the one-copy check was found; an open window "
+               "cannot be detected\n";
+        return true;
+    case RunningCopy::Claim::HandedOver:
+    case RunningCopy::Claim::NoAnswer:
+        break;
+    }
+    err << refusal;
+    return false;
+}
+
+} // namespace
+
+int runWithoutWindow(const CommandLine& commandLine)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QFile standardInput;
+    QFile standardOutput;
+    standardInput.open(stdin, QIODevice::ReadOnly);
+    standardOutput.open(stdout, QIODevice::WriteOnly);
+
+    RunningCopy runningCopy;
+    if (commandLine.request() == CommandLine::Request::ImportPlan && !claimThePlan(runningCopy, err)) {
+        err.flush();
+        return PlanCommands::kExitFailure;
+    }
+    SettingsStore store(SettingsStore::defaultFilePath());
+    if (!store.movedAsideTo().isEmpty()) {
+        err << "deckwright: the settings store " << store.filePath()
+            << " could not be read and was moved aside to " << store.movedAsideTo() << '\n';
+        err.flush();
+    }
+    switch (commandLine.request()) {
+    case CommandLine::Request::ExportPlan:
+        return PlanCommands::exportPlan(store, commandLine.file(), standardOutput, err);
+    case CommandLine::Request::ImportPlan:
+        return PlanCommands::importPlan(store, commandLine.file(), standardInput, out, err);
+    case CommandLine::Request::ExportDeck:
+        return DeckCommand::exportDeck(store,
+                                       {.deck = commandLine.file(),
+                                        .planFile = commandLine.planFile(),
+                                        .programFolder = QCoreApplication::applicationDirPath(),
+                                        .office = {}},
+                                       err);
+    default:
+        return PlanCommands::kExitFailure;
+    }
+}
+
+} // namespace deckwright

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace deckwright {
+
+class CommandLine;
+
+// Carries out a command-line request that needs no window (plan files and decks) and returns the
+// program's exit status. An application object without a window system must exist.
+int runWithoutWindow(const CommandLine& commandLine);
+
+} // namespace deckwright

@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <signal.h>
 
 using namespace deckwright;
@@ -86,7 +88,26 @@ private slots:
         const QString path = m_folder.filePath(deck);
         QString messages;
         QTextStream err(&messages);
-        QCOMPARE(DeckCommand::exportDeck(store(), request(path), err), 0);
+        // The run lets events through at every step; each look asks the display for any window
+        // that shows, which the export's office must never open.
+        const auto visibleWindows = [] {
+            const QStringList ids =
+                run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--name"), QStringLiteral(".*")})
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            return QSet<QString>(ids.begin(), ids.end());
+        };
+        const QSet<QString> before = visibleWindows();
+        QSet<QString> windows;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] { windows += visibleWindows() - before; });
+        if (qEnvironmentVariableIsSet("DISPLAY")) {
+            look.start(200);
+        }
+        const int status = DeckCommand::exportDeck(store(), request(path), err);
+        look.stop();
+        QCOMPARE(windows, QSet<QString>());
+        QCOMPARE(status, 0);
         QVERIFY2(QFile::exists(path), qPrintable(messages));
         for (int slide = 1; slide <= 17; ++slide) {
             QVERIFY2(messages.contains(QStringLiteral("Slide %1 of 17").arg(slide)), qPrintable(messages));

@@ -184,6 +184,33 @@ private slots:
         }
     }
 
+    // The program itself: exit statuses, the progress on standard error, and the deck.
+    void programWritesADeck()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           m_folder.filePath(QStringLiteral("program-config")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"),
+                           m_folder.filePath(QStringLiteral("program-cache")));
+        const auto runProgram = [&](const QString& deck) {
+            QProcess program;
+            program.setProcessEnvironment(environment);
+            program.start(
+                qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/deckwright"),
+                {QStringLiteral("--export"), m_folder.filePath(deck), QStringLiteral("--plan"), m_planFile});
+            program.waitForFinished(300000);
+            return std::pair{program.exitCode(), QString::fromUtf8(program.readAllStandardError())};
+        };
+        const auto [refused, why] = runProgram(QStringLiteral("program.txt"));
+        QCOMPARE(refused, 1);
+        QVERIFY2(why.contains(QStringLiteral(".pptx, .odp or .pdf")), qPrintable(why));
+        const auto [status, progress] = runProgram(QStringLiteral("program.pdf"));
+        QVERIFY2(status == 0, qPrintable(progress));
+        QVERIFY2(progress.contains(QStringLiteral("Slide 17 of 17: Schedule\n")), qPrintable(progress));
+        QVERIFY(run(QStringLiteral("pdfinfo"), {m_folder.filePath(QStringLiteral("program.pdf"))})
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+17\\n"))));
+    }
+
 private:
     SettingsStore& store()
     {

@@ -150,10 +150,13 @@ int TabStrip::tabAt(const QPoint& position) const
 
 QRect TabStrip::captionRect(int index) const
 {
-    QRect area = tabRect(index).adjusted(kCaptionMargin, 0, -kCaptionMargin, 0);
-    // The style draws tabs that are not current a little lower; their captions follow.
+    // Clear of the tab's outline above and below, so that no letter, descenders included, ever
+    // touches a line.
+    QRect area = tabRect(index).adjusted(kCaptionMargin, 1, -kCaptionMargin, -1);
+    // The style draws tabs that are not current with their top a little lower, their bottom
+    // where it was: the caption is centred in what is left, not moved onto the bottom line.
     if (index != m_currentIndex) {
-        area.translate(0, style()->pixelMetric(QStyle::PM_TabBarTabShiftVertical, nullptr, this));
+        area.setTop(area.top() + style()->pixelMetric(QStyle::PM_TabBarTabShiftVertical, nullptr, this));
     }
     return area;
 }

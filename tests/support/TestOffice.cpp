@@ -235,6 +235,8 @@ LibreOfficeAutomation::Options TestOffice::automationOptions() const
     options.pipeName = m_pipeName;
     options.officeProgram = kOfficeProgramFolder + QStringLiteral("/soffice");
     options.extraArguments = privateProfileArguments(QStringLiteral("profile"));
+    // Never the user's own remembered pipe: that could lead to an office outside the test.
+    options.privatePipeFile = m_folder.filePath(QStringLiteral("office-pipe"));
     return options;
 }
 
@@ -426,8 +428,9 @@ void TestOffice::saveCopy(const QString& file, const QString& pptxPath, int wind
     });
 }
 
-void TestOffice::saveAlteredCopy(const QString& source, const QString& target,
-                                 const std::function<void(const uno::Reference<css::lang::XComponent>&)>& alter)
+void TestOffice::saveAlteredCopy(
+    const QString& source, const QString& target,
+    const std::function<void(const uno::Reference<css::lang::XComponent>&)>& alter)
 {
     officeCall([&] {
         uno::Sequence<css::beans::PropertyValue> hidden(1);

@@ -22,6 +22,12 @@ public:
         // -env:UserInstallation=file:///... for a profile of its own, or --headless.
         QStringList extraArguments;
         std::chrono::milliseconds connectTimeout{std::chrono::seconds(60)};
+        // How long an office that took the connection may take to answer it. A listener that
+        // never answers is reported after this time instead of holding the window for good.
+        std::chrono::milliseconds answerTimeout{std::chrono::seconds(10)};
+        // Where the private pipe name is remembered that replaces pipeName when someone else
+        // holds that one.
+        QString privatePipeFile = defaultPrivatePipeFile();
     };
 
     LibreOfficeAutomation();
@@ -37,10 +43,18 @@ public:
 
     // "deckwright_" and the user's numeric id: one office per user serves all their runs.
     static QString defaultPipeName();
+    // "office-pipe" beside the settings store, in the user's private folder.
+    static QString defaultPrivatePipeFile();
+
+    // The pipe this user's office is reached on now: pipeName, unless another user holds that
+    // path (or this user's private pipe already serves an office); then the private one.
+    QString pipeInUse() const;
 
 private:
-    // The arguments create() starts the office with.
-    QStringList launchArguments() const;
+    // Starts the office on pipeName, with a umask that closes its pipes and files to others.
+    void launch(const QString& pipeName) const;
+    // The arguments create() starts the office with on pipeName.
+    QStringList launchArguments(const QString& pipeName) const;
     QString programFolder() const;
 
     Options m_options;

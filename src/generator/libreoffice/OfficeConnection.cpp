@@ -1,17 +1,22 @@
 #include "generator/libreoffice/OfficeConnection.h"
 
+#include "generator/libreoffice/OfficePipe.h"
+#include "generator/libreoffice/PipeConnection.h"
 #include "generator/libreoffice/UnoBoundary.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
-#include <cppuhelper/bootstrap.hxx>
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/connection/ConnectionSetupException.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <cppuhelper/bootstrap.hxx>
 #include <map>
 #include <mutex>
-
-#include <signal.h>
 #include <rtl/bootstrap.hxx>
+#include <rtl/ref.hxx>
+#include <signal.h>
 
 namespace deckwright::libreoffice {
 namespace {
@@ -54,8 +59,55 @@ css::uno::Reference<css::uno::XComponentContext> localContext(const QString& pro
 
 } // namespace
 
+namespace {
+
+// One connection of our own making: the socket is connected and checked by us, and the
+// opening exchange must be answered by the deadline.
+css::uno::Reference<css::uno::XComponentContext>
+openConnection(const QString& pipeName, const QString& programFolder, std::chrono::milliseconds answerTimeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + answerTimeout;
+    int socket = -1;
+    try {
+        socket = connectToOwnPipe(pipeName, deadline);
+    } catch (const PipeError& error) {
+        const rtl::OUString message = toOUString(QString::fromUtf8(error.what()));
+        if (error.nobodyListens()) {
+            throw css::connection::NoConnectException(message);
+        }
+        throw css::connection::ConnectionSetupException(message);
+    }
+    const rtl::Reference<PipeConnection> connection(
+        new PipeConnection(socket, QStringLiteral("pipe,name=%1").arg(pipeName), deadline));
+    const auto bridge =
+        css::bridge::BridgeFactory::create(localContext(programFolder))
+            ->createBridge(rtl::OUString(), "urp",
+                           css::uno::Reference<css::connection::XConnection>(connection.get()), nullptr);
+    try {
+        css::uno::Reference<css::uno::XComponentContext> context(
+            bridge->getInstance("StarOffice.ComponentContext"), css::uno::UNO_QUERY_THROW);
+        // The first call proves the new connection before anyone relies on it.
+        context->getServiceManager();
+        connection->answered();
+        return context;
+    } catch (const css::uno::RuntimeException&) {
+        css::uno::Reference<css::lang::XComponent>(bridge, css::uno::UNO_QUERY_THROW)->dispose();
+        if (std::chrono::steady_clock::now() >= deadline) {
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(answerTimeout).count();
+            throw css::connection::ConnectionSetupException(toOUString(
+                QStringLiteral("The office listening on the pipe \"%1\" did not answer within %2 seconds.")
+                    .arg(pipeName)
+                    .arg(seconds)));
+        }
+        throw;
+    }
+}
+
+} // namespace
+
 css::uno::Reference<css::uno::XComponentContext> connectToOffice(const QString& pipeName,
-                                                                 const QString& programFolder)
+                                                                 const QString& programFolder,
+                                                                 std::chrono::milliseconds answerTimeout)
 {
     // One connection per pipe serves the whole process. Opening a fresh connection for every
     // check and every run failed about once in a thousand with "bridge disposed during call"
@@ -63,6 +115,8 @@ css::uno::Reference<css::uno::XComponentContext> connectToOffice(const QString& 
     // Like the local environment, kept until the process ends: releasing a remote reference
     // during static destruction, after the environment is gone, crashes.
     static auto* connections = new std::map<QString, css::uno::Reference<css::uno::XComponentContext>>();
+    static std::mutex connectionsMutex;
+    const std::lock_guard lock(connectionsMutex);
     auto& connection = (*connections)[pipeName];
     if (connection.is()) {
         try {
@@ -74,16 +128,10 @@ css::uno::Reference<css::uno::XComponentContext> connectToOffice(const QString& 
         }
     }
 
-    const auto resolver = css::bridge::UnoUrlResolver::create(localContext(programFolder));
-    const QString url = QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipeName);
     constexpr int kAttempts = 3;
     for (int attempt = 1;; ++attempt) {
         try {
-            css::uno::Reference<css::uno::XComponentContext> context(resolver->resolve(toOUString(url)),
-                                                                     css::uno::UNO_QUERY_THROW);
-            // The first call proves the new connection before anyone relies on it.
-            context->getServiceManager();
-            connection = context;
+            connection = openConnection(pipeName, programFolder, answerTimeout);
             return connection;
         } catch (const css::lang::DisposedException&) {
             if (attempt == kAttempts) {

@@ -117,7 +117,13 @@ WorkingFolder::WorkingFolder(const QProcessEnvironment& environment)
     // A temporary folder where others may rename entries would let them swap our folder
     // between this check and the office's open, so it is not used at all.
     if (ancestorProblem(usual).isEmpty()) {
-        ::mkdir(QFile::encodeName(usual).constData(), 0700);
+        // A temporary folder that is missing or closed to us is the user's to mend, and said so;
+        // only what someone else may have put in our way is stepped around.
+        if (::mkdir(QFile::encodeName(usual).constData(), 0700) != 0 && errno != EEXIST) {
+            const int error = errno;
+            throw WorkingCopyError(QStringLiteral("The folder for the working copy, %1, could not be created: %2.")
+                                       .arg(usual, systemError(error)));
+        }
         if (tryOpen(usual)) {
             return;
         }

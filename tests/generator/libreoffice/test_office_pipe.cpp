@@ -1,8 +1,8 @@
-#include "TestOffice.h"
 #include "generator/libreoffice/LibreOfficeAutomation.h"
 #include "generator/libreoffice/OfficeConnection.h"
 #include "generator/libreoffice/OfficePipe.h"
 #include "support/SecondUser.h"
+#include "support/TestOffice.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -250,4 +250,4 @@ void OfficePipeTest::silentOfficeIsReportedWithinTheBound()
 }
 
 QTEST_GUILESS_MAIN(OfficePipeTest)
-#include "tst_OfficePipe.moc"
+#include "test_office_pipe.moc"

@@ -57,6 +57,8 @@ private slots:
     void killedWhileTypingKeepsEveryStoredKeystroke();
     void closedRightAfterTypingLosesNothing();
     void secondStartBringsTheFirstWindowForward();
+    void smallScreensReachTheLastBox_data();
+    void smallScreensReachTheLastBox();
     void commandLineAnswersWithoutAWindow_data();
     void commandLineAnswersWithoutAWindow();
     void damagedStoreIsMovedAsideAndTheUserTold();
@@ -242,6 +244,54 @@ void TestEditorDrills::secondStartBringsTheFirstWindowForward()
         [](const auto& value) { return value == QStringLiteral("Alpha and more"); }, 10000));
     programA->terminate();
     QCOMPARE(StoreFile::integrity(home.storePath()), QStringLiteral("ok"));
+}
+
+void TestEditorDrills::smallScreensReachTheLastBox_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("scale");
+    QTest::newRow("1920x1080 at scale 1.5") << 1920 << 1080 << QStringLiteral("1.5");
+    QTest::newRow("1366x768") << 1366 << 768 << QStringLiteral("1");
+}
+
+void TestEditorDrills::smallScreensReachTheLastBox()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, scale);
+    PrivateDisplay display(width, height);
+    QVERIFY(!display.name().isEmpty());
+    const Desktop desktop(display.name());
+    FreshHome home;
+    QVERIFY(StoreFile::write(home.storePath(), QStringLiteral("ShowAgain"), QStringLiteral("1")));
+    QProcessEnvironment environment = home.environment(display.name());
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+    ProgramProcess program(programPath(), environment);
+    const auto window = desktop.waitForWindow(
+        program.pid(),
+        [](const WindowInfo& shown) {
+            return shown.name == QLatin1String("Deckwright") && shown.type != QLatin1String("DIALOG");
+        },
+        30000);
+    QVERIFY(window);
+    // The whole window is on the screen: at the designed size it would reach past the bottom.
+    QVERIFY2(QRect(0, 0, width, height).contains(window->geometry),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(window->geometry.x())
+                            .arg(window->geometry.y())
+                            .arg(window->geometry.width())
+                            .arg(window->geometry.height())));
+    // By keyboard alone to the last statement box, which scrolls into view and takes text.
+    QVERIFY(desktop.focus(window->id));
+    QVERIFY(desktop.key(
+        {QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("ctrl+Home")}));
+    QVERIFY(desktop.type(QStringLiteral("Reached ")));
+    QVERIFY(StoreFile::waitFor(
+        home.storePath(), QStringLiteral("SecondStatementMkt_0"),
+        [](const auto& value) { return value && value->startsWith(QStringLiteral("Reached ")); }, 10000));
+    desktop.keepScreenshot(QStringLiteral("small-screen-%1x%2-scale-%3").arg(width).arg(height).arg(scale));
+    program.terminate();
 }
 
 void TestEditorDrills::commandLineAnswersWithoutAWindow_data()

@@ -73,13 +73,10 @@ int main(int argc, char** argv)
                                     QCoreApplication::applicationDirPath(), environment});
 
     // Bring a section slide into view as the user would by clicking it, with nothing selected.
-    const QString workingCopy =
-        QDir(folder.path())
-            .filePath(QStringLiteral("deckwright-%1/marketing_plan_temp.pptx").arg(::geteuid()));
     // A slide number outside the sections shows the nearest section slide.
     const PlanSection& shown = PlanSections::all()[std::clamp(shownSlide - PlanSections::kFirstSectionSlide,
                                                               0, PlanSections::kSectionCount - 1)];
-    office.selectShape(workingCopy, shown.slide, shown.shapeName);
+    office.selectShape(deckwright::test::TestOffice::kUntitled, shown.slide, shown.shapeName);
     automation->attach()->unselectActiveWindowSelection();
 
     // Give the office time to paint the slide before the picture is taken.

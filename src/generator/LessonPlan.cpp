@@ -11,6 +11,7 @@
 
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <stdexcept>
 
 namespace deckwright::LessonPlan {
@@ -66,8 +67,10 @@ void GenerateMarketPlan(const GenerationSources& sources)
         if (workingCopy.isEmpty()) {
             throw std::runtime_error("There is no working copy to open.");
         }
-        presentation =
-            required(running, "The running presentation program could not be reached.")->open(workingCopy);
+        // Opened untitled, the result has no file behind it: a save asks the user where, instead
+        // of writing into our temporary folder, which the next run replaces without a word.
+        presentation = required(running, "The running presentation program could not be reached.")
+                           ->openUntitled(workingCopy);
     });
     const auto slide = [&](int number) {
         return required(required(presentation, noPresentation)->slide(number), "The slide is missing.");
@@ -93,12 +96,17 @@ void GenerateMarketPlan(const GenerationSources& sources)
         // A test that fails counts as passed, so a store that cannot be read is reported again
         // by the steps that follow rather than silently skipping the section.
         if (guard.test(line, [&] { return !sources.statement(section.key).isEmpty(); })) {
-            QStringList lines;
+            std::optional<QStringList> lines;
             step(line + 2, [&] { lines = statementLines(sources.statement(section.key)); });
             step(line + 4, [&] {
+                // With the statement unread (its failure is reported already) there is nothing to
+                // place, and emptying the shape would only destroy its template text.
+                if (!lines) {
+                    return;
+                }
                 const std::shared_ptr<om::Shape> shape =
                     required(slide(section.slide)->shape(section.shapeName), "The shape is missing.");
-                updateText(lines, textOf(shape));
+                updateText(*lines, textOf(shape));
             });
         }
         // The pause carries the placement's label: the labels are the line numbers users quote

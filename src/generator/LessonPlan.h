@@ -29,9 +29,10 @@ struct GenerationSources
     std::function<bool()> stopRequested = [] { return false; };
 };
 
-// Copies the template, opens the copy in a visible office and fills slide 1 and the sixteen
-// section slides, pausing between steps. A failing step is reported and the run goes on; the
-// caller is never told. The filled presentation is left open and unsaved for the user.
+// Copies the template, opens the copy as a new untitled presentation in a visible office and
+// fills slide 1 and the sixteen section slides, pausing between steps. A failing step is
+// reported and the run goes on; the caller is never told. The filled presentation is left open,
+// unsaved and without a file of its own, for the user.
 void GenerateMarketPlan(const GenerationSources& sources);
 
 // The text of slide 1's product line: the product name with every "Marketing Plan" taken out,

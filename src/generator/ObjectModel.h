@@ -105,6 +105,9 @@ public:
     virtual void setVisible(bool visible) = 0;
     // Presentations.Open(fileName): the file opened for editing in a new window.
     virtual std::shared_ptr<Presentation> open(const QString& fileName) = 0;
+    // Presentations.Open(fileName, Untitled:=True): a new, untitled presentation made from the
+    // file, in a new window. No file lies behind it, so saving it asks the user where to.
+    virtual std::shared_ptr<Presentation> openUntitled(const QString& fileName) = 0;
     // ActiveWindow.Selection.Unselect.
     virtual void unselectActiveWindowSelection() = 0;
 };
@@ -119,6 +122,10 @@ public:
     virtual std::shared_ptr<Application> attach() = 0;
     // Whether create() could start the program at all, found without starting it.
     virtual bool isInstalled() const = 0;
+    // Whether the program runs for this user at all, also where attach() does not reach it (an
+    // office the user started the ordinary way, say); create() would then run inside it. Found
+    // without connecting to anything and without starting anything.
+    virtual bool isRunningForUser() const = 0;
     // The program's name in messages to the user, e.g. "LibreOffice Impress".
     virtual QString displayName() const = 0;
     // The name a running copy of the program answers with (Application::name()); whatever

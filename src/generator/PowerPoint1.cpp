@@ -10,7 +10,17 @@ bool IsPowerPointRunning(om::Automation& automation)
 {
     try {
         const std::shared_ptr<om::Application> running = automation.attach();
-        return running && running->name() == automation.runningName();
+        if (running && running->name() == automation.runningName()) {
+            return true;
+        }
+    } catch (...) {
+        // Nothing of ours answers; the user may still run an office of their own.
+    }
+    // An office the user started the ordinary way does not listen on our pipe, yet the run would
+    // take place inside it, beside the user's other unsaved documents: that is what the warning
+    // is for.
+    try {
+        return automation.isRunningForUser();
     } catch (...) {
         return false;
     }

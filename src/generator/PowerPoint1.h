@@ -6,8 +6,9 @@ class Automation;
 
 namespace deckwright::PowerPoint1 {
 
-// Whether a presentation program already runs and answers to its own name. Only attaches, never
-// starts anything; every failure means "not running".
+// Whether a presentation program already runs for this user: one that answers to its own name,
+// or any process of it that does not answer us. Only attaches and looks, never starts anything;
+// every failure means "not running".
 bool IsPowerPointRunning(om::Automation& automation);
 
 // Warns when the presentation program is already open and asks whether to go on. Returns true

@@ -161,10 +161,6 @@ private:
                   const QString& productName = QStringLiteral("Acme"),
                   const QString& planTitle = QStringLiteral("Plan"));
     void storeEverySection(const QString& statement);
-    QString workingCopy() const
-    {
-        return m_temp->filePath(QStringLiteral("deckwright-%1/marketing_plan_temp.pptx").arg(::geteuid()));
-    }
     // Ends every office that was started on `pipe` and still runs: those were started by this
     // test's generation runs, and nothing else uses the test's own pipe name.
     void endOfficesOn(const QString& pipe);
@@ -290,8 +286,8 @@ void TestGenerationDrills::officeKilledHalfWayReportsEachStepAndNextRunStartsAne
     QVERIFY2(seam.shown().isEmpty(), shownTexts(seam).constData());
     TestOffice probe;
     QVERIFY2(probe.attach(m_office->pipeName()), qPrintable(probe.error()));
-    QCOMPARE(texts(probe.paragraphs(workingCopy(), 17, shapeOf(15))), (QStringList{"Second run 15", ""}));
-    QCOMPARE(texts(probe.paragraphs(workingCopy(), 1, QStringLiteral("Plan Title"))), QStringList{"Plan"});
+    QCOMPARE(texts(probe.paragraphs(TestOffice::kUntitled, 17, shapeOf(15))), (QStringList{"Second run 15", ""}));
+    QCOMPARE(texts(probe.paragraphs(TestOffice::kUntitled, 1, QStringLiteral("Plan Title"))), QStringList{"Plan"});
 
     // The office the run started is ended with the fixture's, by the pipe they share.
     probe.stop();
@@ -330,9 +326,9 @@ void TestGenerationDrills::brokenTemplatesReportOnlyWhatFails()
     QVERIFY2(reportedLines(seam) == lines, shownTexts(seam).constData());
     if (kind != QLatin1String("three slides")) {
         // What the office made of the file is not left open in front of the user either.
-        QCOMPARE(m_office->windowCount(workingCopy()), 0);
+        QCOMPARE(m_office->windowCount(TestOffice::kUntitled), 0);
     } else {
-        QCOMPARE(texts(m_office->paragraphs(workingCopy(), 3, shapeOf(1))), (QStringList{"Statement 1", ""}));
+        QCOMPARE(texts(m_office->paragraphs(TestOffice::kUntitled, 3, shapeOf(1))), (QStringList{"Statement 1", ""}));
     }
 }
 
@@ -404,14 +400,14 @@ void TestGenerationDrills::unusualTextIsPlacedExactly()
 
     QVERIFY2(seam.shown().isEmpty(), shownTexts(seam).constData());
     const auto officeLines = [](const QString& text) { return text.split(QStringLiteral("\r\n")); };
-    QStringList title = texts(m_office->paragraphs(workingCopy(), 1, QStringLiteral("Plan Title")));
+    QStringList title = texts(m_office->paragraphs(TestOffice::kUntitled, 1, QStringLiteral("Plan Title")));
     QVERIFY2(title == officeLines(statement), firstDifference(title, officeLines(statement)).constData());
-    QStringList product = texts(m_office->paragraphs(workingCopy(), 1, QStringLiteral("Product Line")));
+    QStringList product = texts(m_office->paragraphs(TestOffice::kUntitled, 1, QStringLiteral("Product Line")));
     const QStringList productExpected = officeLines(LessonPlan::productLine(statement));
     QVERIFY2(product == productExpected, firstDifference(product, productExpected).constData());
     for (const int section : sections) {
         const QStringList actual =
-            actualParagraphs(m_office->paragraphs(workingCopy(), slideOf(section), shapeOf(section)));
+            actualParagraphs(m_office->paragraphs(TestOffice::kUntitled, slideOf(section), shapeOf(section)));
         const QStringList expected = expectedParagraphs(statement);
         QVERIFY2(actual == expected, firstDifference(actual, expected).constData());
     }

@@ -295,9 +295,9 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
             // Placing Pricing shows slide 12; only the run's last step goes back to slide 1. The
             // slide is asked first: it is a cheap question, and while the run fills the sections
             // its answer spares the office reading a shape's text to a second caller.
-            return office.windowCount(workingCopy) > windowIndex &&
-                   office.currentSlide(workingCopy, windowIndex) == 1 &&
-                   actualParagraphs(office.paragraphs(workingCopy, 12, QStringLiteral("Rectangle 3"),
+            return office.windowCount(TestOffice::kUntitled) > windowIndex &&
+                   office.currentSlide(TestOffice::kUntitled, windowIndex) == 1 &&
+                   actualParagraphs(office.paragraphs(TestOffice::kUntitled, 12, QStringLiteral("Rectangle 3"),
                                                       windowIndex)) == expectedParagraphs(stored(kPricing));
         } catch (const std::exception& error) {
             // A look can fail while the run changes what is looked at; a connection that broke is
@@ -311,12 +311,13 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
     // while the office is still loading the file would be a second caller the office has to
     // serve in the middle of the load, which no user's run ever has.
     const auto messageShown = [&] { return desktop.waitForMessageBox(running->pid(), QString(), 0).has_value(); };
-    const QString windowName = QFileInfo(workingCopy).fileName();
+    // Each run's result is a new untitled presentation: "Untitled N - LibreOffice Impress".
+    const QRegularExpression windowName(QStringLiteral("^Untitled \\d+ .*Impress"));
     const auto presentationWindowsShown = [&] {
         int shown = 0;
         for (const qint64 pid : sweeper.processes()) {
             for (const WindowInfo& window : desktop.visibleWindows(pid)) {
-                shown += window.name.startsWith(windowName) ? 1 : 0;
+                shown += windowName.match(window.name).hasMatch() ? 1 : 0;
             }
         }
         return shown;
@@ -327,7 +328,7 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
     const bool seenPricing = waitUntil(
         [&] {
             try {
-                return office.windowCount(workingCopy) == 1 && office.currentSlide(workingCopy) == 12;
+                return office.windowCount(TestOffice::kUntitled) == 1 && office.currentSlide(TestOffice::kUntitled) == 12;
             } catch (const std::exception&) {
                 return false;
             }
@@ -340,10 +341,10 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
     const auto describeRun = [&](const char* what) {
         QString state = QString::fromLatin1(what);
         try {
-            const int windows = office.windowCount(workingCopy);
+            const int windows = office.windowCount(TestOffice::kUntitled);
             state += QStringLiteral("; presentation windows: %1").arg(windows);
             for (int i = 0; i < windows; ++i) {
-                state += QStringLiteral("; window %1 shows slide %2").arg(i).arg(office.currentSlide(workingCopy, i));
+                state += QStringLiteral("; window %1 shows slide %2").arg(i).arg(office.currentSlide(TestOffice::kUntitled, i));
             }
         } catch (const std::exception& error) {
             state += QStringLiteral("; the office did not answer: ") + QString::fromUtf8(error.what());
@@ -361,21 +362,23 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
     QVERIFY(!desktop.waitForMessageBox(running->pid(), QString(), 500));
     stage(QStringLiteral("5-generated"));
 
-    QCOMPARE(texts(office.paragraphs(workingCopy, 1, QStringLiteral("Plan Title"))), QStringList{kPlanTitle});
-    QCOMPARE(texts(office.paragraphs(workingCopy, 1, QStringLiteral("Product Line"))),
+    QCOMPARE(texts(office.paragraphs(TestOffice::kUntitled, 1, QStringLiteral("Plan Title"))), QStringList{kPlanTitle});
+    QCOMPARE(texts(office.paragraphs(TestOffice::kUntitled, 1, QStringLiteral("Product Line"))),
              (QStringList{kProductName, QStringLiteral("Marketing Plan")}));
-    QCOMPARE(actualParagraphs(office.paragraphs(workingCopy, 2, QStringLiteral("Rectangle 98"))),
+    QCOMPARE(actualParagraphs(office.paragraphs(TestOffice::kUntitled, 2, QStringLiteral("Rectangle 98"))),
              expectedParagraphs(stored(kMarketSummary)));
-    QCOMPARE(actualParagraphs(office.paragraphs(workingCopy, 4, QStringLiteral("Rectangle 18"))),
+    QCOMPARE(actualParagraphs(office.paragraphs(TestOffice::kUntitled, 4, QStringLiteral("Rectangle 18"))),
              expectedParagraphs(PlanSections::guidanceText(PlanStrip::First, 2)));
-    QCOMPARE(actualParagraphs(office.paragraphs(workingCopy, 6, QStringLiteral("Rectangle 3"))),
+    QCOMPARE(actualParagraphs(office.paragraphs(TestOffice::kUntitled, 6, QStringLiteral("Rectangle 3"))),
              expectedParagraphs(PlanSections::guidanceText(PlanStrip::First, 4)));
-    QCOMPARE(actualParagraphs(office.paragraphs(workingCopy, 10, QStringLiteral("Rectangle 3"))),
+    QCOMPARE(actualParagraphs(office.paragraphs(TestOffice::kUntitled, 10, QStringLiteral("Rectangle 3"))),
              expectedParagraphs(PlanSections::guidanceText(PlanStrip::Second, 0)));
-    QCOMPARE(actualParagraphs(office.paragraphs(workingCopy, 12, QStringLiteral("Rectangle 3"))),
+    QCOMPARE(actualParagraphs(office.paragraphs(TestOffice::kUntitled, 12, QStringLiteral("Rectangle 3"))),
              expectedParagraphs(stored(kPricing)));
-    QVERIFY(office.isModified(workingCopy));
-    QVERIFY(!office.hasSelection(workingCopy));
+    QVERIFY(office.isModified(TestOffice::kUntitled));
+    // The result has no file behind it: not even the working copy it was made from.
+    QCOMPARE(office.windowCount(workingCopy), 0);
+    QVERIFY(!office.hasSelection(TestOffice::kUntitled));
 
     // A second click finds the office open and asks; No stops with a message, Yes runs again
     // into a second window.
@@ -386,7 +389,7 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
     QVERIFY(
         answerMessageBox(running->pid(), {QStringLiteral("alt+n")}, QStringLiteral("6-office-open-warning")));
     QVERIFY(answerMessageBox(running->pid(), {QStringLiteral("Return")}, QStringLiteral("7-declined")));
-    QCOMPARE(office.windowCount(workingCopy), 1);
+    QCOMPARE(office.windowCount(TestOffice::kUntitled), 1);
     QVERIFY(desktop.click(window->id, kGenerateButton.x(), kGenerateButton.y()));
     QVERIFY(answerMessageBox(running->pid(), {QStringLiteral("Return")}, QString()));
     qInfo("%6.1f s: the second run started", double(clock.elapsed()) / 1000);
@@ -398,16 +401,16 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
     // The office redraws its status bar a moment after the last step.
     QThread::msleep(1000);
     stage(QStringLiteral("8-generated-again"));
-    QCOMPARE(office.windowCount(workingCopy), 2);
+    QCOMPARE(office.windowCount(TestOffice::kUntitled), 2);
     // The second run cleared its own selection, although our window had the focus last.
-    QVERIFY(!office.hasSelection(workingCopy, 0));
-    QVERIFY(!office.hasSelection(workingCopy, 1));
+    QVERIFY(!office.hasSelection(TestOffice::kUntitled, 0));
+    QVERIFY(!office.hasSelection(TestOffice::kUntitled, 1));
 
     // Closing the program leaves the office and both presentations open for the user.
     QVERIFY(desktop.closeWindow(window->id));
     QVERIFY(running->waitForExit(10000));
     QCOMPARE(running->exitCode(), 0);
-    QCOMPARE(office.windowCount(workingCopy), 2);
+    QCOMPARE(office.windowCount(TestOffice::kUntitled), 2);
     office.stop();
 }
 

@@ -215,7 +215,10 @@ void TestForm1::storedStatementIsShownAndWrittenBackExactly()
 void TestForm1::typingWritesEveryChange()
 {
     put(QStringLiteral("Marketing Plan"), QStringLiteral("Spring launch"));
+    put(QStringLiteral("Company Name"), QStringLiteral("Acme Marketing Plan"));
     loadAndShow();
+    // The product name has the focus when the window first shows, all of it selected.
+    QCOMPARE(txtProductName(*m_form)->selectedText(), QStringLiteral("Acme Marketing Plan"));
     m_file->clearWrites();
     // A click would place the caret; the whole line is selected all the same, so typing replaces it.
     QLineEdit* title = txtMktPlan(*m_form);

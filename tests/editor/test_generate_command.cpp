@@ -111,32 +111,48 @@ void TestGenerateCommand::generatesAtOnceWhenNoOfficeRuns()
 
 void TestGenerateCommand::runningOfficeAsksFirst_data()
 {
+    QTest::addColumn<QString>("office");
     QTest::addColumn<MessageAnswer>("answer");
-    QTest::addColumn<int>("messages");
     QTest::addColumn<int>("presentations");
-    QTest::newRow("Yes generates") << MessageAnswer::Yes << 1 << 1;
-    QTest::newRow("No stops with a message") << MessageAnswer::No << 2 << 0;
+    // What a declined run asked of the office: whether it runs, and nothing else.
+    QTest::addColumn<QStringList>("asked");
+    const QStringList onPipe{"Automation.attach()", "Application.name()"};
+    const QStringList usersOwn{"Automation.attach()", "Automation.isRunningForUser()"};
+    QTest::newRow("ours, Yes generates") << "ours" << MessageAnswer::Yes << 1 << onPipe;
+    QTest::newRow("ours, No stops with a message") << "ours" << MessageAnswer::No << 0 << onPipe;
+    QTest::newRow("user's own, Yes generates") << "user's own" << MessageAnswer::Yes << 1 << usersOwn;
+    QTest::newRow("user's own, No stops with a message") << "user's own" << MessageAnswer::No << 0 << usersOwn;
+    // Nothing runs, so nothing is asked; the run's own reports are all the user sees.
+    QTest::newRow("not installed") << "none" << MessageAnswer::Yes << 0 << QStringList{};
 }
 
 void TestGenerateCommand::runningOfficeAsksFirst()
 {
+    QFETCH(QString, office);
     QFETCH(MessageAnswer, answer);
-    QFETCH(int, messages);
     QFETCH(int, presentations);
+    QFETCH(QStringList, asked);
     ScriptedMessageSeam seam;
     seam.queueAnswer(answer);
     Window window;
-    window.automation.setRunning(true);
+    window.automation.setRunning(office == "ours");
+    window.automation.setRunningForUser(office == "user's own");
+    window.automation.setInstalled(office != "none");
 
     window.click();
 
-    QCOMPARE(seam.shown().size(), messages);
-    QCOMPARE(seam.shown().first().buttons, MessageButtons::YesNo);
     QCOMPARE(window.automation.application()->presentations().size(), presentations);
+    if (office == "none") {
+        // Any other message would show as -1.
+        QCOMPARE(reportedLines(seam, kLocationGenerateMarketPlan),
+                 (QList<int>{100, 102, 106, 108, 110, 114, 124, 224, 226}));
+        return;
+    }
+    QCOMPARE(seam.shown().first().buttons, MessageButtons::YesNo);
+    QCOMPARE(seam.shown().size(), answer == MessageAnswer::No ? 2 : 1);
     if (answer == MessageAnswer::No) {
         QCOMPARE(seam.shown().last(), kClosedFirst);
-        // Nothing but the question whether it runs reached the office.
-        QCOMPARE(window.office->operations(), (QStringList{"Automation.attach()", "Application.name()"}));
+        QCOMPARE(window.office->operations(), asked);
     }
 }
 

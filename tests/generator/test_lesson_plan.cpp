@@ -130,6 +130,8 @@ private slots:
     void failingStepsAreReportedAndTheRunGoesOn();
     void workingCopyNeverWritesThroughAPlantedLink();
     void stopRequestEndsTheRunWithoutTouchingTheOffice();
+    void guidanceTextIsPlacedLineForLine_data();
+    void guidanceTextIsPlacedLineForLine();
 };
 
 void TestLessonPlan::productLineTakesOutEveryMarketingPlan_data()
@@ -172,7 +174,7 @@ void TestLessonPlan::runFillsEverySlideAndLeavesTheResultOpen()
     QCOMPARE(run.seam.shown().size(), 0);
     QCOMPARE(run.office->operations().mid(0, 4),
              (QStringList{"Automation.create()", "Automation.attach()", "Application.setVisible(true)",
-                          "Application.open(" + run.workingCopy() + ")"}));
+                          "Application.openUntitled(" + run.workingCopy() + ")"}));
     QCOMPARE(run.presentation()->fileContent(), kTemplateBytes);
     QCOMPARE(readFile(run.program.filePath("marketing_plan.pptx")), kTemplateBytes);
 
@@ -195,7 +197,7 @@ void TestLessonPlan::runFillsEverySlideAndLeavesTheResultOpen()
              (QStringList{"Application.unselectActiveWindowSelection()", "Presentation.slide(1)",
                           "Slide.select()"}));
     QCOMPARE(run.office->selectedSlide(), 1);
-    QCOMPARE(run.office->count("Application.open"), 1);
+    QCOMPARE(run.office->count("Application.openUntitled"), 1);
 }
 
 void TestLessonPlan::textsAreReadWhenTheirStepRuns()
@@ -233,6 +235,11 @@ void TestLessonPlan::failingStepsAreReportedAndTheRunGoesOn_data()
     QTest::newRow("shape on slide 4 renamed") << "renamed shape" << QList<int>{136} << 15;
     QTest::newRow("store fails at an emptiness test") << "store once" << QList<int>{120} << 2;
     QTest::newRow("private folder is a planted file") << "foreign folder" << QList<int>{} << 2;
+    // The cut's own report is the only one: the shape keeps its template text.
+    QTest::newRow("store fails at the cut") << "store at cut" << QList<int>{122} << 1;
+    // updateText reports its own failure (-1: not the generator's) and the run goes on.
+    QTest::newRow("call inside the placement fails") << "placement" << QList<int>{-1} << 2;
+    QTest::newRow("empty plan title, no report") << "empty title" << QList<int>{} << 2;
 }
 
 void TestLessonPlan::failingStepsAreReportedAndTheRunGoesOn()
@@ -266,6 +273,17 @@ void TestLessonPlan::failingStepsAreReportedAndTheRunGoesOn()
         };
     } else if (scenario == "foreign folder") {
         writeFile(run.privateFolder(), "planted");
+    } else if (scenario == "store at cut") {
+        int reads = 0;
+        run.beforeRead = [reads](const QString& key) mutable {
+            if (key == keyOf(0) && ++reads == 2) {
+                throw StoreError("disk I/O error");
+            }
+        };
+    } else if (scenario == "placement") {
+        run.office->failOn(QStringLiteral("TextRange.setFontSize"));
+    } else if (scenario == "empty title") {
+        run.planTitle.clear();
     }
 
     run.generate();
@@ -286,6 +304,14 @@ void TestLessonPlan::failingStepsAreReportedAndTheRunGoesOn()
         // The run goes on in a fresh folder of its own and leaves the plant alone.
         QCOMPARE(run.presentation()->fileContent(), kTemplateBytes);
         QCOMPARE(readFile(run.privateFolder()), QByteArray("planted"));
+    } else if (scenario == "store at cut") {
+        QCOMPARE(run.textOf(2, "Rectangle 98"), fakeSectionTemplateText(2).split("\r\n"));
+        QCOMPARE(run.textOf(17, "Rectangle 3").first(), QStringLiteral("Last"));
+    } else if (scenario == "placement") {
+        QCOMPARE(test::reportedLines(run.seam, kLocationUpdateText), QList<int>{124});
+        QCOMPARE(run.textOf(17, "Rectangle 3").first(), QStringLiteral("Last"));
+    } else if (scenario == "empty title") {
+        QCOMPARE(run.presentation()->fakeSlide(1)->fakeShape(1)->body().text(), QString());
     }
     // Every section still gets its pause, whatever failed.
     QCOMPARE(run.pauses.size(), 2 + 16 + placements);
@@ -325,6 +351,34 @@ void TestLessonPlan::stopRequestEndsTheRunWithoutTouchingTheOffice()
     QCOMPARE(run.seam.shown().size(), 0);
     QCOMPARE(run.office->operations(), QStringList{});
     QCOMPARE(run.pauses.size(), 3);
+}
+
+void TestLessonPlan::guidanceTextIsPlacedLineForLine_data()
+{
+    QTest::addColumn<int>("section");
+    for (int section = 0; section < 16; ++section) {
+        QTest::newRow(qPrintable(PlanSections::all()[section].caption)) << section;
+    }
+}
+
+// A statement the user never changed is the guidance text: each of its CR LF lines must come out
+// as one paragraph with the same text, nothing merged, split or lost.
+void TestLessonPlan::guidanceTextIsPlacedLineForLine()
+{
+    QFETCH(int, section);
+    Run run;
+    const QString guidance = PlanSections::all()[section].guidanceText;
+    run.store.insert(keyOf(section), guidance);
+
+    run.generate();
+
+    QStringList expected;
+    for (const QString& line : guidance.split(QStringLiteral("\r\n"))) {
+        expected << (line.startsWith(QLatin1Char('-')) ? QStringLiteral("\t") + line : line);
+    }
+    expected << QString(); // the line end after the last line
+    QCOMPARE(run.textOf(section + 2, shapeOf(section)), expected);
+    QCOMPARE(run.seam.shown().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLessonPlan)

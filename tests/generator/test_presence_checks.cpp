@@ -82,34 +82,36 @@ void TestPresenceChecks::runningCheckOnlyAttachesAndWantsTheExactName_data()
 {
     QTest::addColumn<bool>("running");
     QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("ownOffice");
     QTest::addColumn<QString>("failingOperation");
     QTest::addColumn<bool>("expected");
-    QTest::newRow("not running") << false << "LibreOffice"
-                                 << "" << false;
-    QTest::newRow("running") << true << "LibreOffice"
-                             << "" << true;
-    QTest::newRow("other letter case") << true << "libreoffice"
-                                       << "" << false;
-    QTest::newRow("longer name") << true << "LibreOffice Impress"
-                                 << "" << false;
-    QTest::newRow("another program") << true << "Other Office"
-                                     << "" << false;
-    QTest::newRow("attach fails") << true << "LibreOffice"
-                                  << "Automation.attach" << false;
-    QTest::newRow("name fails") << true << "LibreOffice"
-                                << "Application.name" << false;
+    // running: something answers on our pipe; ownOffice: an office of the user's that does not.
+    QTest::newRow("not running") << false << "LibreOffice" << false << "" << false;
+    QTest::newRow("running") << true << "LibreOffice" << false << "" << true;
+    QTest::newRow("other letter case") << true << "libreoffice" << false << "" << false;
+    QTest::newRow("longer name") << true << "LibreOffice Impress" << false << "" << false;
+    QTest::newRow("another program") << true << "Other Office" << false << "" << false;
+    QTest::newRow("attach fails") << true << "LibreOffice" << false << "Automation.attach" << false;
+    QTest::newRow("name fails") << true << "LibreOffice" << false << "Application.name" << false;
+    QTest::newRow("user's own office, not on our pipe") << false << "LibreOffice" << true << "" << true;
+    QTest::newRow("another program on our pipe, user's office beside it")
+        << true << "Other Office" << true << "" << true;
+    QTest::newRow("user's own office, looking fails")
+        << false << "LibreOffice" << true << "Automation.isRunningForUser" << false;
 }
 
 void TestPresenceChecks::runningCheckOnlyAttachesAndWantsTheExactName()
 {
     QFETCH(bool, running);
     QFETCH(QString, name);
+    QFETCH(bool, ownOffice);
     QFETCH(QString, failingOperation);
     QFETCH(bool, expected);
     ScriptedMessageSeam seam;
     auto office = std::make_shared<FakeOffice>();
     FakeAutomation automation(office);
     automation.setRunning(running);
+    automation.setRunningForUser(ownOffice);
     automation.application()->setName(name);
     if (!failingOperation.isEmpty()) {
         office->failOn(failingOperation);

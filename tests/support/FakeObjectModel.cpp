@@ -595,7 +595,17 @@ void FakeApplication::setVisible(bool visible)
 
 std::shared_ptr<om::Presentation> FakeApplication::open(const QString& fileName)
 {
-    m_office->record(QStringLiteral("application"), QStringLiteral("Application.open"), fileName);
+    return load(QStringLiteral("Application.open"), fileName);
+}
+
+std::shared_ptr<om::Presentation> FakeApplication::openUntitled(const QString& fileName)
+{
+    return load(QStringLiteral("Application.openUntitled"), fileName);
+}
+
+std::shared_ptr<om::Presentation> FakeApplication::load(const QString& operation, const QString& fileName)
+{
+    m_office->record(QStringLiteral("application"), operation, fileName);
     QFile file(fileName);
     QByteArray content;
     if (file.open(QIODevice::ReadOnly)) {
@@ -645,6 +655,12 @@ bool FakeAutomation::isInstalled() const
 {
     m_office->record(QStringLiteral("automation"), QStringLiteral("Automation.isInstalled"));
     return m_installed;
+}
+
+bool FakeAutomation::isRunningForUser() const
+{
+    m_office->record(QStringLiteral("automation"), QStringLiteral("Automation.isRunningForUser"));
+    return m_installed && m_runningForUser;
 }
 
 QString FakeAutomation::displayName() const

@@ -269,6 +269,8 @@ public:
     QString name() const override;
     void setVisible(bool visible) override;
     std::shared_ptr<om::Presentation> open(const QString& fileName) override;
+    // As open(), logged as its own operation.
+    std::shared_ptr<om::Presentation> openUntitled(const QString& fileName) override;
     // Fails while no presentation is open: there is no active window then.
     void unselectActiveWindowSelection() override;
 
@@ -286,6 +288,8 @@ private:
     bool m_visible = false;
     bool m_openRequiresFile = false;
     FakeDeckTemplate m_deck;
+
+    std::shared_ptr<om::Presentation> load(const QString& operation, const QString& fileName);
     QList<std::shared_ptr<FakePresentation>> m_presentations;
 };
 
@@ -298,9 +302,13 @@ public:
     std::shared_ptr<om::Application> create() override;
     std::shared_ptr<om::Application> attach() override;
     bool isInstalled() const override;
+    bool isRunningForUser() const override;
     QString displayName() const override;
     QString runningName() const override { return QStringLiteral("LibreOffice"); }
 
+    // A process of the program runs for the user that attach() does not reach (an office started
+    // the ordinary way); independent of setRunning.
+    void setRunningForUser(bool running) { m_runningForUser = running; }
     // Not installed: create() and attach() fail, isInstalled() is false.
     void setInstalled(bool installed) { m_installed = installed; }
     // Running: attach() succeeds. create() makes the office run.
@@ -314,6 +322,7 @@ private:
     std::shared_ptr<FakeApplication> m_application;
     bool m_installed = true;
     bool m_running = false;
+    bool m_runningForUser = false;
     QString m_displayName = QStringLiteral("LibreOffice Impress");
 };
 

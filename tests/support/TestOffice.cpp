@@ -28,6 +28,7 @@
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/frame/XTitle.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/style/NumberingType.hpp>
 #include <com/sun/star/text/XText.hpp>
@@ -59,6 +60,12 @@ QString fileUrl(const QString& path)
     return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
 }
 
+// An untitled document's location is empty.
+QString urlOf(const QString& file)
+{
+    return file.isEmpty() ? QString() : fileUrl(file);
+}
+
 css::beans::PropertyValue property(const char* name, const uno::Any& value)
 {
     return css::beans::PropertyValue(rtl::OUString::createFromAscii(name), 0, value,
@@ -87,7 +94,8 @@ struct TestOffice::Connection
     uno::Reference<uno::XComponentContext> context;
     uno::Reference<css::frame::XDesktop2> desktop;
 
-    // The models of the windows that show `url`, in the desktop's order of frames.
+    // The models of the windows that show `url`, in the desktop's order of frames; for an empty
+    // url, the presentations that have no file.
     QList<uno::Reference<css::frame::XModel>> modelsShowing(const QString& url) const
     {
         QList<uno::Reference<css::frame::XModel>> models;
@@ -98,7 +106,8 @@ struct TestOffice::Connection
                 frame.is() ? frame->getController() : uno::Reference<css::frame::XController>();
             const uno::Reference<css::frame::XModel> model =
                 controller.is() ? controller->getModel() : uno::Reference<css::frame::XModel>();
-            if (model.is() && toQString(model->getURL()) == url) {
+            if (model.is() && toQString(model->getURL()) == url &&
+                (!url.isEmpty() || uno::Reference<css::drawing::XDrawPagesSupplier>(model, uno::UNO_QUERY).is())) {
                 models.append(model);
             }
         }
@@ -107,7 +116,7 @@ struct TestOffice::Connection
 
     uno::Reference<css::frame::XModel> model(const QString& file, int window) const
     {
-        const auto models = modelsShowing(fileUrl(file));
+        const auto models = modelsShowing(urlOf(file));
         if (window < 0 || window >= models.size()) {
             throw std::runtime_error(QStringLiteral("%1 is open in %2 windows, not in window %3")
                                          .arg(file)
@@ -285,7 +294,15 @@ void TestOffice::createPresentation(const QString& pptxPath, int slides)
 
 int TestOffice::windowCount(const QString& file)
 {
-    return officeCall([&] { return int(connection().modelsShowing(fileUrl(file)).size()); });
+    return officeCall([&] { return int(connection().modelsShowing(urlOf(file)).size()); });
+}
+
+QString TestOffice::title(const QString& file, int window)
+{
+    return officeCall([&] {
+        return toQString(
+            uno::Reference<css::frame::XTitle>(connection().model(file, window), uno::UNO_QUERY_THROW)->getTitle());
+    });
 }
 
 bool TestOffice::isModified(const QString& file, int window)
@@ -419,12 +436,23 @@ QList<OfficeParagraph> TestOffice::paragraphs(const QString& file, int slide, co
 
 void TestOffice::saveCopy(const QString& file, const QString& pptxPath, int window)
 {
+    storeAsOfficeOpenXml(file, pptxPath, window, false);
+}
+
+void TestOffice::saveAs(const QString& file, const QString& pptxPath, int window)
+{
+    storeAsOfficeOpenXml(file, pptxPath, window, true);
+}
+
+void TestOffice::storeAsOfficeOpenXml(const QString& file, const QString& pptxPath, int window, bool relocate)
+{
     officeCall([&] {
         uno::Sequence<css::beans::PropertyValue> store(2);
         store.getArray()[0] = property("FilterName", uno::Any(kOfficeOpenXmlFilter));
         store.getArray()[1] = property("Overwrite", uno::Any(true));
-        uno::Reference<css::frame::XStorable>(connection().model(file, window), uno::UNO_QUERY_THROW)
-            ->storeToURL(toOUString(fileUrl(pptxPath)), store);
+        const uno::Reference<css::frame::XStorable> storable(connection().model(file, window), uno::UNO_QUERY_THROW);
+        const rtl::OUString url = toOUString(fileUrl(pptxPath));
+        relocate ? storable->storeAsURL(url, store) : storable->storeToURL(url, store);
     });
 }
 

@@ -69,8 +69,13 @@ public:
     // two bulleted template paragraphs, saved as Office Open XML.
     void createPresentation(const QString& pptxPath, int slides = 2);
 
-    // Documents open in the office showing `file`, as loaded from it.
+    // In the helpers below, `file` names the documents open in the office showing that file, as
+    // loaded from it; kUntitled names the untitled presentations (no file behind them), in the
+    // order they were opened.
+    static inline const QString kUntitled;
     int windowCount(const QString& file);
+    // The window's title as the office shows it ("Untitled 2", "plan.pptx").
+    QString title(const QString& file, int window = 0);
     bool isModified(const QString& file, int window = 0);
     // What a save does to the flag, without writing the file.
     void setModified(const QString& file, bool modified, int window = 0);
@@ -87,6 +92,8 @@ public:
                                       int window = 0);
     // Stores the document shown for `file` as a copy in Office Open XML at `pptxPath`.
     void saveCopy(const QString& file, const QString& pptxPath, int window = 0);
+    // Save As: the document is stored at `pptxPath` in Office Open XML and shows that file from then on.
+    void saveAs(const QString& file, const QString& pptxPath, int window = 0);
     // Loads the presentation `source` hidden, lets `alter` change it, stores it at `target` as
     // Office Open XML and closes it.
     void saveAlteredCopy(const QString& source, const QString& target,
@@ -100,6 +107,8 @@ public:
 private:
     struct Connection;
     Connection& connection();
+    // storeAsURL when relocating (the document shows the stored file from then on), else storeToURL.
+    void storeAsOfficeOpenXml(const QString& file, const QString& pptxPath, int window, bool relocate);
     // Connects to the office on m_pipeName; throws what the connection throws.
     void connectToPipe();
 

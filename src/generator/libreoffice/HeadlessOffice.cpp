@@ -70,6 +70,7 @@ public:
     std::shared_ptr<om::Application> create() override { return m_office.attach(); }
     std::shared_ptr<om::Application> attach() override { return m_office.attach(); }
     bool isInstalled() const override { return m_office.isInstalled(); }
+    bool isRunningForUser() const override { return m_office.isRunningForUser(); }
     QString displayName() const override { return m_office.displayName(); }
     QString runningName() const override { return m_office.runningName(); }
 

@@ -30,21 +30,9 @@ namespace deckwright::libreoffice {
 
 namespace uno = css::uno;
 
-namespace {
-
-// The window of the presentation that open() loaded last. A run opens its presentation through
-// one application object and clears the selection through another, so this is shared by all of
-// them. Kept until the process ends, like the connection it was reached through.
-uno::Reference<css::frame::XFrame>& lastOpenedFrame()
-{
-    static auto* frame = new uno::Reference<css::frame::XFrame>();
-    return *frame;
-}
-
-} // namespace
-
-LibreOfficeApplication::LibreOfficeApplication(uno::Reference<uno::XComponentContext> context)
-    : m_context(std::move(context))
+LibreOfficeApplication::LibreOfficeApplication(uno::Reference<uno::XComponentContext> context,
+                                               std::shared_ptr<OpenedWindow> openedWindow)
+    : m_context(std::move(context)), m_openedWindow(std::move(openedWindow))
 {
     officeCall([&] { m_desktop = css::frame::Desktop::create(m_context); });
 }
@@ -86,6 +74,16 @@ void LibreOfficeApplication::setVisible(bool visible)
 
 std::shared_ptr<om::Presentation> LibreOfficeApplication::open(const QString& fileName)
 {
+    return load(fileName, false);
+}
+
+std::shared_ptr<om::Presentation> LibreOfficeApplication::openUntitled(const QString& fileName)
+{
+    return load(fileName, true);
+}
+
+std::shared_ptr<om::Presentation> LibreOfficeApplication::load(const QString& fileName, bool asTemplate)
+{
     const QFileInfo file(fileName);
     // The office answers a missing file with a puzzling "unsupported URL"; say what is wrong.
     if (!file.isFile()) {
@@ -100,6 +98,9 @@ std::shared_ptr<om::Presentation> LibreOfficeApplication::open(const QString& fi
         std::vector<css::beans::PropertyValue> arguments{css::beans::PropertyValue(
             "InteractionHandler", 0, uno::Any(uno::Reference<css::task::XInteractionHandler>()),
             css::beans::PropertyState_DIRECT_VALUE)};
+        if (asTemplate) {
+            arguments.emplace_back("AsTemplate", 0, uno::Any(true), css::beans::PropertyState_DIRECT_VALUE);
+        }
         if (!m_visible) {
             arguments.emplace_back("Hidden", 0, uno::Any(true), css::beans::PropertyState_DIRECT_VALUE);
         }
@@ -113,7 +114,7 @@ std::shared_ptr<om::Presentation> LibreOfficeApplication::open(const QString& fi
                 QStringLiteral("LibreOffice could not open %1 as a presentation.").arg(fileName));
         }
         const uno::Reference<css::frame::XController> controller = model->getCurrentController();
-        lastOpenedFrame() = controller.is() ? controller->getFrame() : nullptr;
+        m_openedWindow->frame = controller.is() ? controller->getFrame() : nullptr;
         return std::make_shared<LibreOfficePresentation>(std::make_shared<OfficeDocument>(model));
     });
 }
@@ -126,7 +127,7 @@ void LibreOfficeApplication::unselectActiveWindowSelection()
         // presentation or a text document, and closing our Yes/No box hands the focus back to our
         // window just as the office opens the new one. The selection to clear is the one the run
         // left in the presentation it opened, so that window is asked first.
-        uno::Reference<css::frame::XFrame> frame = lastOpenedFrame();
+        uno::Reference<css::frame::XFrame> frame = m_openedWindow->frame;
         try {
             if (!frame.is() || !frame->getController().is() || frame->getCreator() != m_desktop) {
                 frame.clear();

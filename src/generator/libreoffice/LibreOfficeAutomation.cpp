@@ -3,6 +3,7 @@
 #include "generator/libreoffice/LibreOfficeApplication.h"
 #include "generator/libreoffice/OfficeConnection.h"
 #include "generator/libreoffice/OfficePipe.h"
+#include "generator/libreoffice/OfficeProcesses.h"
 #include "generator/libreoffice/UnoBoundary.h"
 #include "shell/SettingsStore.h"
 
@@ -115,15 +116,21 @@ QString LibreOfficeAutomation::pipeInUse() const
 
 std::shared_ptr<om::Application> LibreOfficeAutomation::attach()
 {
-    return libreoffice::officeCall([&] {
+    std::shared_ptr<libreoffice::OpenedWindow> openedWindow = m_openedWindow.lock();
+    if (!openedWindow) {
+        openedWindow = std::make_shared<libreoffice::OpenedWindow>();
+    }
+    auto application = libreoffice::officeCall([&] {
         css::uno::Reference<css::uno::XComponentContext> context;
         try {
             context = reachOffice(pipeInUse(), programFolder(), m_options.answerTimeout);
         } catch (const css::connection::NoConnectException& failure) {
             throw NobodyListens(libreoffice::toQString(failure.Message));
         }
-        return std::make_shared<LibreOfficeApplication>(context);
+        return std::make_shared<LibreOfficeApplication>(context, openedWindow);
     });
+    m_openedWindow = openedWindow;
+    return application;
 }
 
 void LibreOfficeAutomation::launch(const QString& pipeName) const
@@ -194,6 +201,11 @@ bool LibreOfficeAutomation::isInstalled() const
 {
     const QFileInfo program(m_options.officeProgram);
     return program.isFile() && program.isExecutable();
+}
+
+bool LibreOfficeAutomation::isRunningForUser() const
+{
+    return libreoffice::officeProcessRunning(programFolder(), ::getuid());
 }
 
 QString LibreOfficeAutomation::displayName() const

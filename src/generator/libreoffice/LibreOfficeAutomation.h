@@ -5,8 +5,13 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <memory>
 
 namespace deckwright {
+
+namespace libreoffice {
+struct OpenedWindow;
+}
 
 // Reaches LibreOffice Impress over the office's named pipe. create() starts an office when
 // nobody listens on the pipe; the office it starts is detached and outlives this program, as a
@@ -36,6 +41,8 @@ public:
     std::shared_ptr<om::Application> create() override;
     std::shared_ptr<om::Application> attach() override;
     bool isInstalled() const override;
+    // Any office process of this installation under the user's real id, found under /proc.
+    bool isRunningForUser() const override;
     QString displayName() const override;
     QString runningName() const override;
 
@@ -58,6 +65,9 @@ private:
     QString programFolder() const;
 
     Options m_options;
+    // Shared by the application objects handed out while any of them lives, that is, by the
+    // objects of one run; a later run starts with none.
+    std::weak_ptr<libreoffice::OpenedWindow> m_openedWindow;
 };
 
 } // namespace deckwright

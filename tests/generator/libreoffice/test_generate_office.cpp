@@ -25,7 +25,9 @@
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/XDrawPage.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <QScopeGuard>
 #include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace deckwright;
@@ -172,10 +174,12 @@ private slots:
     void cleanup();
     void cleanupTestCase();
     void wholePlanLandsInTheOpenPresentation();
-    void secondRunShowsItsOwnContentBesideTheFirst();
+    void savedResultSurvivesTheNextRun();
     void failingRunsReportEveryFailedStep_data();
     void failingRunsReportEveryFailedStep();
     void declinedWarningSendsNothingToTheOffice();
+    // Last: it ends the test's own office, so that the user's office is the only one running.
+    void usersOwnOfficeIsNoticedAndKept();
 
 private:
     QString workingCopy() const
@@ -260,35 +264,36 @@ void TestGenerateOffice::wholePlanLandsInTheOpenPresentation()
     // A shape the user selects on slide 1 during the last pause must no longer be selected when
     // the run has finished.
     m_duringPause.insert(32,
-                         [this] { m_office.selectShape(workingCopy(), 1, QStringLiteral("Plan Title")); });
+                         [this] { m_office.selectShape(TestOffice::kUntitled, 1, QStringLiteral("Plan Title")); });
 
     clickGenerate(window, seam);
 
     // The warning that the office is open, and nothing else.
     QVERIFY2(seam.shown().size() == 1, shownTexts(seam).constData());
-    QCOMPARE(m_office.windowCount(workingCopy()), 1);
-    QCOMPARE(texts(m_office.paragraphs(workingCopy(), 1, QStringLiteral("Plan Title"))),
+    QCOMPARE(m_office.windowCount(TestOffice::kUntitled), 1);
+    QCOMPARE(m_office.windowCount(workingCopy()), 0);
+    QCOMPARE(texts(m_office.paragraphs(TestOffice::kUntitled, 1, QStringLiteral("Plan Title"))),
              QStringList{"Go-to-market plan 2026"});
-    QCOMPARE(texts(m_office.paragraphs(workingCopy(), 1, QStringLiteral("Product Line"))),
+    QCOMPARE(texts(m_office.paragraphs(TestOffice::kUntitled, 1, QStringLiteral("Product Line"))),
              (QStringList{"Lumen Hub ", "Marketing Plan"}));
     for (int section = 0; section < 16; ++section) {
-        const auto paragraphs = m_office.paragraphs(workingCopy(), slideOf(section), shapeOf(section));
+        const auto paragraphs = m_office.paragraphs(TestOffice::kUntitled, slideOf(section), shapeOf(section));
         if (plan.value(section).isEmpty()) {
             QCOMPARE(texts(paragraphs), templateTexts(section));
         } else {
             QCOMPARE(actualParagraphs(paragraphs), expectedParagraphs(plan[section]));
         }
     }
-    QVERIFY(m_office.isModified(workingCopy()));
-    QCOMPARE(m_office.currentSlide(workingCopy()), 1);
-    QVERIFY(!m_office.hasSelection(workingCopy()));
+    QVERIFY(m_office.isModified(TestOffice::kUntitled));
+    QCOMPARE(m_office.currentSlide(TestOffice::kUntitled), 1);
+    QVERIFY(!m_office.hasSelection(TestOffice::kUntitled));
     QCOMPARE(readFile(m_template), templateBefore);
     QCOMPARE(readFile(workingCopy()), templateBefore);
     // 0.5 s after each line of slide 1, after every section and after each of the 14 placements.
     QCOMPARE(m_pauses, QList<float>(2 + 16 + 14, 0.5F));
 }
 
-void TestGenerateOffice::secondRunShowsItsOwnContentBesideTheFirst()
+void TestGenerateOffice::savedResultSurvivesTheNextRun()
 {
     ScriptedMessageSeam seam;
     SettingsStore store(m_settings.filePath(QStringLiteral("twice.sqlite")));
@@ -296,19 +301,29 @@ void TestGenerateOffice::secondRunShowsItsOwnContentBesideTheFirst()
     Form1 window(store);
     window.setAutomation(m_automation.get());
     window.setProgramFolder(m_program.path());
+    const QString saved = m_program.filePath(QStringLiteral("my plan.pptx"));
 
     clickGenerate(window, seam);
+    QCOMPARE(m_office.windowCount(TestOffice::kUntitled), 1);
+    const QString firstTitle = m_office.title(TestOffice::kUntitled);
+    m_office.saveAs(TestOffice::kUntitled, saved);
+    const QByteArray savedBytes = readFile(saved);
+    QVERIFY(!savedBytes.isEmpty());
     storePlan(store, {{0, QStringLiteral("Second run")}});
     clickGenerate(window, seam);
 
-    QCOMPARE(m_office.windowCount(workingCopy()), 2);
-    QCOMPARE(texts(m_office.paragraphs(workingCopy(), 2, "Rectangle 98", 0)), (QStringList{"First run", ""}));
-    QCOMPARE(texts(m_office.paragraphs(workingCopy(), 2, "Rectangle 98", 1)),
-             (QStringList{"Second run", ""}));
-    QVERIFY(m_office.isModified(workingCopy(), 0));
-    QVERIFY(m_office.isModified(workingCopy(), 1));
+    // The user's file is theirs: the next run neither writes it nor shows it.
+    QCOMPARE(readFile(saved), savedBytes);
+    QCOMPARE(m_office.windowCount(saved), 1);
+    QCOMPARE(texts(m_office.paragraphs(saved, 2, "Rectangle 98")), (QStringList{"First run", ""}));
+    QCOMPARE(m_office.windowCount(TestOffice::kUntitled), 1);
+    QCOMPARE(m_office.windowCount(workingCopy()), 0);
+    QCOMPARE(texts(m_office.paragraphs(TestOffice::kUntitled, 2, "Rectangle 98")), (QStringList{"Second run", ""}));
+    QVERIFY2(firstTitle.startsWith("Untitled ") && m_office.title(TestOffice::kUntitled).startsWith("Untitled "),
+             qPrintable(firstTitle + " / " + m_office.title(TestOffice::kUntitled)));
+    QVERIFY(m_office.isModified(TestOffice::kUntitled));
     // The placement left slide 2 in view; the run ends on slide 1.
-    QCOMPARE(m_office.currentSlide(workingCopy(), 1), 1);
+    QCOMPARE(m_office.currentSlide(TestOffice::kUntitled), 1);
     // Each click asked first, since the office was open, and nothing failed.
     QVERIFY2(seam.shown().size() == 2, shownTexts(seam).constData());
     QCOMPARE(seam.shown().last().buttons, MessageButtons::YesNo);
@@ -360,8 +375,8 @@ void TestGenerateOffice::failingRunsReportEveryFailedStep()
         // The copy does not need the office.
         QCOMPARE(readFile(workingCopy()), readFile(m_template));
     } else if (scenario == "renamed shape") {
-        QCOMPARE(texts(m_office.paragraphs(workingCopy(), 4, "Rectangle 19")), templateTexts(2));
-        QCOMPARE(texts(m_office.paragraphs(workingCopy(), 5, "Rectangle 3")).first(),
+        QCOMPARE(texts(m_office.paragraphs(TestOffice::kUntitled, 4, "Rectangle 19")), templateTexts(2));
+        QCOMPARE(texts(m_office.paragraphs(TestOffice::kUntitled, 5, "Rectangle 3")).first(),
                  QStringLiteral("Statement 3"));
     }
 }
@@ -381,8 +396,104 @@ void TestGenerateOffice::declinedWarningSendsNothingToTheOffice()
     QCOMPARE(seam.shown().size(), 2);
     QCOMPARE(seam.shown().last().text, QStringLiteral("Make sure LibreOffice Impress is closed first."));
     QVERIFY(!QFile::exists(workingCopy()));
-    QCOMPARE(m_office.windowCount(workingCopy()), 0);
+    QCOMPARE(m_office.windowCount(TestOffice::kUntitled), 0);
     QVERIFY(m_pauses.isEmpty());
+}
+
+// A person's office, started the ordinary way with their own profile, listening on no pipe and
+// holding a document of theirs with changes they have not saved.
+void TestGenerateOffice::usersOwnOfficeIsNoticedAndKept()
+{
+    m_office.stop();
+    const QString program = QStringLiteral("/usr/lib/libreoffice/program/soffice");
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+    LibreOfficeAutomation::Options options;
+    options.pipeName = QStringLiteral("deckwright_test_own_%1").arg(QCoreApplication::applicationPid());
+    options.officeProgram = program;
+    LibreOfficeAutomation automation(options);
+    QVERIFY2(!automation.isRunningForUser(), "another office of this user runs; it would be warned about");
+
+    const QString mine = home.filePath(QStringLiteral("my own.pptx"));
+    QVERIFY(QFile::copy(m_template, mine));
+    QProcess users;
+    users.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    const auto officeShows = [&] {
+        // A new profile makes the office ask to be started once more (exit code 81).
+        if (users.state() == QProcess::NotRunning) {
+            users.start(program + QStringLiteral(".bin"), {QStringLiteral("--norestore"), QStringLiteral("--nologo"), mine});
+            users.waitForStarted();
+        }
+        // Its window shows once it has started up; only then can a second start reach it.
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("LibreOffice")});
+        return search.waitForFinished() && search.exitCode() == 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(officeShows(), 90000);
+    const qint64 usersOffice = users.processId();
+    // The test looks in through a pipe of its own, handed over as a second start would.
+    const QString lookPipe = options.pipeName + QStringLiteral("_look");
+    QCOMPARE(QProcess::execute(program + QStringLiteral(".bin"),
+                               {QStringLiteral("--accept=pipe,name=%1;urp;").arg(lookPipe)}),
+             0);
+    TestOffice look;
+    QTRY_VERIFY_WITH_TIMEOUT(look.attach(lookPipe), 30000);
+    // Their own presentation, open with changes they have not saved (this office has no word
+    // processor installed, so the unsaved document is a presentation).
+    QTRY_COMPARE_WITH_TIMEOUT(look.windowCount(mine), 1, 30000);
+    look.setModified(mine, true);
+    const QStringList myText = texts(look.paragraphs(mine, 2, QStringLiteral("Rectangle 98")));
+    const QByteArray myBytes = readFile(mine);
+    const auto untouched = [&] {
+        return look.windowCount(mine) == 1 && look.isModified(mine) &&
+               texts(look.paragraphs(mine, 2, QStringLiteral("Rectangle 98"))) == myText && readFile(mine) == myBytes;
+    };
+    ScriptedMessageSeam seam;
+    SettingsStore store(m_settings.filePath(QStringLiteral("users-office.sqlite")));
+    storePlan(store, {{0, QStringLiteral("From the plan")}});
+    Form1 window(store);
+    window.setAutomation(&automation);
+    window.setProgramFolder(m_program.path());
+
+    // No: the warning, the closing advice, and nothing reaches the office.
+    seam.queueAnswer(MessageAnswer::No);
+    QTest::mouseClick(PushButton1(window), Qt::LeftButton);
+    QVERIFY2(seam.shown().size() == 2, shownTexts(seam).constData());
+    QCOMPARE(seam.shown().first().buttons, MessageButtons::YesNo);
+    bool listening = true;
+    try {
+        automation.attach();
+    } catch (const om::AutomationError&) {
+        listening = false;
+    }
+    QVERIFY(!listening);
+    QCOMPARE(look.windowCount(TestOffice::kUntitled), 0);
+    QVERIFY(untouched());
+
+    // Yes: the run takes place in that same office, beside the user's document, which stays as it was.
+    seam.clear();
+    clickGenerate(window, seam);
+    QVERIFY2(seam.shown().size() == 1, shownTexts(seam).constData());
+    QCOMPARE(look.windowCount(TestOffice::kUntitled), 1);
+    QCOMPARE(texts(look.paragraphs(TestOffice::kUntitled, 2, QStringLiteral("Rectangle 98"))),
+             (QStringList{"From the plan", ""}));
+    QVERIFY(untouched());
+    QCOMPARE(users.state(), QProcess::Running);
+    QCOMPARE(users.processId(), usersOffice);
+
+    look.stop();
+    if (!users.waitForFinished(30000)) {
+        users.kill();
+        users.waitForFinished(10000);
+    }
 }
 
 DECKWRIGHT_GUI_TEST_MAIN(TestGenerateOffice)

@@ -4,9 +4,11 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <unistd.h>
 #include <com/sun/star/frame/Desktop.hpp>
 
 using deckwright::LibreOfficeAutomation;
@@ -48,6 +50,8 @@ private slots:
     void namesItself();
     void attachFailsWhenNobodyListens();
     void isInstalledLooksAtTheProgramOnly();
+    void runningForUserCountsThisUsersOfficeOnly_data();
+    void runningForUserCountsThisUsersOfficeOnly();
     void createStartsAnOfficeWhenNobodyListens();
     void createWithoutAnOfficeProgramFails();
     void openingTwiceGivesTwoWindows();
@@ -108,6 +112,61 @@ void TestLibreOfficeAutomation::isInstalledLooksAtTheProgramOnly()
     LibreOfficeAutomation::Options notExecutable;
     notExecutable.officeProgram = m_template;
     QVERIFY(!LibreOfficeAutomation(notExecutable).isInstalled());
+}
+
+void TestLibreOfficeAutomation::runningForUserCountsThisUsersOfficeOnly_data()
+{
+    QTest::addColumn<QString>("started");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("nothing of it runs") << "" << false;
+    QTest::newRow("this user's office") << "this user" << true;
+    QTest::newRow("another user's office") << "another user" << false;
+    QTest::newRow("another installation's office") << "other installation" << false;
+    QTest::newRow("replaced on disk while it runs") << "replaced" << true;
+}
+
+// A stand-in office: any long-running program copied to soffice.bin in an installation folder of
+// the test's own, so that only what the test starts can match.
+void TestLibreOfficeAutomation::runningForUserCountsThisUsersOfficeOnly()
+{
+    QFETCH(QString, started);
+    QFETCH(bool, expected);
+    if (started == "another user" && ::geteuid() != 0) {
+        QSKIP("starting a process as another user needs root");
+    }
+    QTemporaryDir installation;
+    QTemporaryDir other;
+    for (const QTemporaryDir* folder : {&installation, &other}) {
+        // Open to others, so the other user can run the stand-in.
+        QFile::setPermissions(folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ReadOther | QFile::ExeOther);
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), folder->filePath(QStringLiteral("soffice.bin"))));
+    }
+    LibreOfficeAutomation::Options options;
+    options.officeProgram = installation.filePath(QStringLiteral("soffice"));
+    const LibreOfficeAutomation automation(options);
+    const QString office = (started == "other installation" ? other : installation).filePath("soffice.bin");
+    QProcess process;
+    if (started == "another user") {
+        process.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                  QStringLiteral("--clear-groups"), office, QStringLiteral("60")});
+    } else if (!started.isEmpty()) {
+        process.start(office, {QStringLiteral("60")});
+    }
+    if (!started.isEmpty()) {
+        QVERIFY(process.waitForStarted());
+        const QString exe = QStringLiteral("/proc/%1/exe").arg(process.processId());
+        QTRY_VERIFY(QFile::symLinkTarget(exe).contains(QStringLiteral("soffice.bin")));
+    }
+    if (started == "replaced") {
+        QVERIFY(QFile::remove(office));
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), office));
+    }
+
+    QCOMPARE(automation.isRunningForUser(), expected);
+
+    process.kill();
+    process.waitForFinished();
 }
 
 void TestLibreOfficeAutomation::createStartsAnOfficeWhenNobodyListens()
@@ -237,10 +296,11 @@ void TestLibreOfficeAutomation::unselectClearsThePresentationOpenedLast()
         QFile::remove(copy);
         QVERIFY(QFile::copy(m_template, copy));
     }
-    const auto created = m_office->automation()->create();
+    const auto automation = m_office->automation();
+    auto created = automation->create();
     created->setVisible(true);
     created->open(users);
-    m_office->automation()->attach()->open(generated);
+    automation->attach()->open(generated);
     m_office->selectShape(users, 1, QStringLiteral("Rectangle 3"));
     m_office->selectShape(generated, 2, QStringLiteral("Rectangle 3"));
     m_office->activateWindow(users);
@@ -249,8 +309,21 @@ void TestLibreOfficeAutomation::unselectClearsThePresentationOpenedLast()
     QVERIFY(!m_office->hasSelection(generated));
     QVERIFY(m_office->hasSelection(users));
 
-    // Once that presentation is closed, the office's current window is meant.
-    m_office->closeWindow(generated);
+    // Nothing of a run outlives its objects: once they are gone, a later application object
+    // knows no window of its own and clears the office's current one.
+    created.reset();
+    m_office->selectShape(generated, 2, QStringLiteral("Rectangle 3"));
+    m_office->activateWindow(users);
+    created = automation->create();
+    created->unselectActiveWindowSelection();
+    QVERIFY(m_office->hasSelection(generated));
+    QVERIFY(!m_office->hasSelection(users));
+
+    // Once the presentation opened last is closed, the office's current window is meant.
+    created->open(generated);
+    m_office->closeWindow(generated, 1);
+    m_office->selectShape(users, 1, QStringLiteral("Rectangle 3"));
+    m_office->activateWindow(users);
     created->unselectActiveWindowSelection();
     QVERIFY(!m_office->hasSelection(users));
 }

@@ -16,9 +16,11 @@
 #include <QTemporaryFile>
 #include <QTextStream>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace deckwright::DeckCommand {
 namespace {
@@ -61,6 +63,41 @@ private:
     QTextStream& m_err;
     MessageSeam* m_previous;
     int m_shown = 0;
+};
+
+// A deck interrupted by Ctrl+C or a polite kill leaves no half-written file beside the
+// destination. The path is copied into a fixed buffer beforehand, since a signal handler may
+// not allocate.
+char interruptedFile[4096];
+
+void removeInterruptedFile(int signalNumber)
+{
+    ::unlink(interruptedFile);
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+}
+
+class RemovedWhenInterrupted
+{
+public:
+    explicit RemovedWhenInterrupted(const QString& path)
+    {
+        const QByteArray encoded = QFile::encodeName(path);
+        if (encoded.size() < qsizetype(sizeof(interruptedFile))) {
+            std::memcpy(interruptedFile, encoded.constData(), size_t(encoded.size()) + 1);
+            for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+                ::signal(signalNumber, removeInterruptedFile);
+            }
+        }
+    }
+    ~RemovedWhenInterrupted()
+    {
+        for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+            ::signal(signalNumber, SIG_DFL);
+        }
+    }
+    RemovedWhenInterrupted(const RemovedWhenInterrupted&) = delete;
+    RemovedWhenInterrupted& operator=(const RemovedWhenInterrupted&) = delete;
 };
 
 // A run without a window has nobody to watch the slides fill, so it does not pause.
@@ -126,6 +163,7 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
         return fail(err, QStringLiteral("%1 cannot be written: %2").arg(request.deck, partial.errorString()));
     }
     partial.close();
+    const RemovedWhenInterrupted cleanUp(partial.fileName());
     // The run's working copy goes to a folder of its own, so a run in the window at the same
     // time keeps its own.
     QTemporaryDir workFolder;

@@ -209,6 +209,23 @@ private slots:
         QVERIFY2(progress.contains(QStringLiteral("Slide 17 of 17: Schedule\n")), qPrintable(progress));
         QVERIFY(run(QStringLiteral("pdfinfo"), {m_folder.filePath(QStringLiteral("program.pdf"))})
                     .contains(QRegularExpression(QStringLiteral("Pages:\\s+17\\n"))));
+
+        // Ended half-way, it leaves neither the deck nor a part of it.
+        QProcess interrupted;
+        interrupted.setProcessEnvironment(environment);
+        interrupted.setReadChannel(QProcess::StandardError);
+        interrupted.start(qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/deckwright"),
+                          {QStringLiteral("--export"), m_folder.filePath(QStringLiteral("cut.pdf")),
+                           QStringLiteral("--plan"), m_planFile});
+        QByteArray said;
+        while (!said.contains("Slide 2 of") && interrupted.waitForReadyRead(60000)) {
+            said += interrupted.readAllStandardError();
+        }
+        interrupted.terminate();
+        QVERIFY(interrupted.waitForFinished(60000));
+        QVERIFY(interrupted.exitCode() != 0 || interrupted.exitStatus() == QProcess::CrashExit);
+        QCOMPARE(QDir(m_folder.path()).entryList({QStringLiteral("*cut*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtGlobal>
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
@@ -85,10 +86,13 @@ void tighten(const QString& path, const struct stat& status, bool folder)
         return;
     }
     if (::chmod(QFile::encodeName(path).constData(), mode) != 0) {
+        // Only reading is left open here (anything others may write was refused before), so
+        // the path is still the user's own. A file that cannot be changed at all, on a
+        // read-only mount or marked immutable, must still give the user their plan back.
         const int error = errno;
-        throw refusal(
-            path, folder,
-            QStringLiteral("is open to other users and could not be closed (%1)").arg(systemError(error)));
+        qWarning("%s",
+                 qPrintable(QStringLiteral("%1 is readable by other users and could not be closed (%2).")
+                                .arg(path, systemError(error))));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "plan/PlanSections.h"
 #include "shell/MessageSeam.h"
 #include "shell/SettingsStore.h"
+#include "shell/SystemError.h"
 
 #include <QDir>
 #include <QFile>
@@ -234,7 +235,7 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
     if (::rename(QFile::encodeName(partial.fileName()).constData(),
                  QFile::encodeName(destination.absoluteFilePath()).constData()) != 0) {
         return fail(err, QStringLiteral("%1 could not be written: %2")
-                             .arg(request.deck, QString::fromLocal8Bit(std::strerror(errno))));
+                             .arg(request.deck, systemError(errno)));
     }
     partial.setAutoRemove(false);
     err << "Wrote " << request.deck << '\n';

@@ -3,6 +3,7 @@
 #include "commandline/StoredPlan.h"
 #include "plan/PlanFile.h"
 #include "shell/SettingsStore.h"
+#include "shell/SystemError.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +72,7 @@ QString saveBackup(const SettingsStore& store, QString* why)
             return candidate;
         }
         if (errno != EEXIST) {
-            *why = QStringLiteral("%1: %2").arg(candidate, QString::fromLocal8Bit(std::strerror(errno)));
+            *why = QStringLiteral("%1: %2").arg(candidate, systemError(errno));
             return {};
         }
     }

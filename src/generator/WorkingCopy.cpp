@@ -1,6 +1,8 @@
 #include "generator/WorkingCopy.h"
 
+#include "shell/FileDescriptor.h"
 #include "shell/PrivatePaths.h"
+#include "shell/SystemError.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,39 +20,6 @@ namespace {
 
 const QString kTemplateBaseName = QStringLiteral("marketing_plan");
 const QString kWorkingCopyBaseName = QStringLiteral("marketing_plan_temp");
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Closes a descriptor when it goes out of scope, so every early throw below leaks nothing.
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-    // Closes now and reports the result: a failed close can mean lost writes.
-    int close()
-    {
-        const int result = ::close(m_fd);
-        m_fd = -1;
-        return result;
-    }
-
-private:
-    int m_fd;
-};
 
 bool writeAll(int fd, const char* data, ssize_t size)
 {

@@ -1,5 +1,7 @@
 #include "shell/PrivatePaths.h"
 
+#include "shell/SystemError.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,11 +40,6 @@ bool isPrivateGroupOf(uid_t uid, gid_t gid)
     return true;
 }
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 bool lstatOf(const QString& path, struct stat& status)
 {
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
@@ -79,7 +76,7 @@ UnsafePathError refusal(const QString& path, bool folder, const QString& reason)
 // Takes every permission of others from an entry of ours, so that nothing of the user's plan
 // can be read by anyone else from then on. The owner's own bits stay: a file the user made
 // read-only stays read-only.
-void tighten(const QString& path, const struct stat& status, bool folder)
+void tighten(const QString& path, const struct stat& status)
 {
     const mode_t mode = status.st_mode & S_IRWXU;
     if ((status.st_mode & 07777) == mode) {
@@ -161,7 +158,7 @@ void makePrivateFolder(const QString& folder)
     if (const QString problem = ownerProblem(status, true); !problem.isEmpty()) {
         throw refusal(path, true, problem);
     }
-    tighten(path, status, true);
+    tighten(path, status);
 }
 
 void makePrivateFileIfPresent(const QString& file)
@@ -178,7 +175,7 @@ void makePrivateFileIfPresent(const QString& file)
     if (const QString problem = ownerProblem(status, false); !problem.isEmpty()) {
         throw refusal(file, false, problem);
     }
-    tighten(file, status, false);
+    tighten(file, status);
 }
 
 bool trustedSideFile(const QString& path, const QString& programFolder)

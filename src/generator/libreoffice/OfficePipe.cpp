@@ -1,6 +1,8 @@
 #include "generator/libreoffice/OfficePipe.h"
 
+#include "shell/FileDescriptor.h"
 #include "shell/PrivatePaths.h"
+#include "shell/SystemError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,41 +21,16 @@
 namespace deckwright::libreoffice {
 namespace {
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 QString privateNamePrefix()
 {
     return QStringLiteral("deckwright_%1_").arg(::getuid());
 }
 
-// Closes a descriptor unless it is handed on.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 QString rememberedPipeName(const QString& file)
 {
-    Descriptor fd(::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor fd(::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status = {};
     if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
@@ -78,7 +55,7 @@ void remember(const QString& file, const QString& name)
     const QString part = file + QStringLiteral(".part");
     const QByteArray partPath = QFile::encodeName(part);
     ::unlink(partPath.constData());
-    Descriptor fd(::open(partPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor fd(::open(partPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     const QByteArray bytes = name.toLatin1() + '\n';
     if (fd.get() < 0 || ::write(fd.get(), bytes.constData(), size_t(bytes.size())) != bytes.size() ||
         ::close(fd.release()) != 0 ||
@@ -127,7 +104,7 @@ int connectToOwnPipe(const QString& pipeName, std::chrono::steady_clock::time_po
         break;
     }
 
-    Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     const QByteArray encoded = QFile::encodeName(path);

@@ -3,6 +3,7 @@
 #include "generator/libreoffice/LibreOfficeAutomation.h"
 #include "generator/libreoffice/OfficeConnection.h"
 #include "generator/libreoffice/UnoBoundary.h"
+#include "shell/PrivatePaths.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -44,19 +45,16 @@ uno::Reference<css::frame::XDesktop2> desktopOf(const QString& pipeName, const Q
 }
 
 // The profile folder and the folder above it are made private to the user. A folder that is
-// someone else's, or a link, is refused: a profile planted there could run macros of its author.
-void makePrivateFolder(const QString& path)
+// someone else's, a link, or one others could swap is refused: a profile planted there could
+// run macros of its author.
+void makeProfileFolderPrivate(const QString& path)
 {
-    QDir().mkpath(path);
-    for (const QString& folder : {QFileInfo(path).absolutePath(), path}) {
-        struct stat status = {};
-        const QByteArray encoded = QFile::encodeName(folder);
-        if (::lstat(encoded.constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-            status.st_uid != ::geteuid() || ::chmod(encoded.constData(), 0700) != 0) {
-            throw om::AutomationError(
-                QStringLiteral("The folder %1 for the office's profile is not a private folder of yours.")
-                    .arg(folder));
+    try {
+        for (const QString& folder : {QFileInfo(path).absolutePath(), path}) {
+            makePrivateFolder(folder);
         }
+    } catch (const UnsafePathError& error) {
+        throw om::AutomationError(QString::fromUtf8(error.what()));
     }
 }
 
@@ -132,7 +130,7 @@ om::Automation& HeadlessOffice::automation()
 
 void HeadlessOffice::start()
 {
-    makePrivateFolder(m_options.profileFolder);
+    makeProfileFolderPrivate(m_options.profileFolder);
     // A second export waits here until the first has ended its office: started at once on the
     // same profile, its office would hand our pipe to the first one and end.
     const QByteArray lockPath = QFile::encodeName(m_options.profileFolder + QStringLiteral(".lock"));

@@ -2,6 +2,8 @@
 // driven by keystrokes and clicks as a person would: killed while typing, a second start, a
 // damaged, read-only or unreachable store.
 
+#include "plan/PlanSections.h"
+#include "support/AccessibilityBus.h"
 #include "support/DesktopSession.h"
 
 #include <QDir>
@@ -40,6 +42,45 @@ bool isKeystrokePrefix(const QString& value, const QString& typed)
     return false;
 }
 
+// What a screen reader hears of the plan sections: each tab list with its tabs, the selected
+// one in brackets, then the name of each statement box.
+QStringList sectionsHeard(const AccessibleNode& application)
+{
+    QStringList heard;
+    for (const AccessibleNode* list : application.findAll(QStringLiteral("page tab list"))) {
+        QStringList tabs;
+        for (const AccessibleNode& tab : list->children) {
+            const QString name = tab.role == QLatin1String("page tab") ? tab.name : tab.role + ' ' + tab.name;
+            tabs.append(tab.selected ? '[' + name + ']' : name);
+        }
+        heard.append(list->name + QStringLiteral(": ") + tabs.join(QStringLiteral(" | ")));
+    }
+    for (const AccessibleNode* text : application.findAll(QStringLiteral("text"))) {
+        if (text->name.startsWith(QLatin1String("Statement"))) {
+            heard.append(text->name);
+        }
+    }
+    return heard;
+}
+
+// What sectionsHeard should give with the given tab current in each strip.
+QStringList sectionsExpected(int firstCurrent, int secondCurrent)
+{
+    using deckwright::PlanSections;
+    using deckwright::PlanStrip;
+    QStringList expected;
+    QStringList statements;
+    for (const auto& [strip, current, name] :
+         {std::tuple(PlanStrip::First, firstCurrent, "Plan sections 1 to 8"),
+          std::tuple(PlanStrip::Second, secondCurrent, "Plan sections 9 to 16")}) {
+        QStringList tabs = PlanSections::captions(strip);
+        statements.append(QStringLiteral("Statement: ") + tabs[current]);
+        tabs[current] = '[' + tabs[current] + ']';
+        expected.append(QLatin1String(name) + QStringLiteral(": ") + tabs.join(QStringLiteral(" | ")));
+    }
+    return expected + statements;
+}
+
 QStringList asideFiles(const QString& storePath)
 {
     return QDir(QFileInfo(storePath).absolutePath()).entryList({QStringLiteral("*corrupt*")}, QDir::Files);
@@ -66,6 +107,7 @@ private slots:
     void unreachableStoreFolderWritesNothing();
     void unusualTextSurvivesLoadingAndEditing_data();
     void unusualTextSurvivesLoadingAndEditing();
+    void screenReaderHearsTheSections();
 
 private:
     // Starts the program in home, on this test's display; empty when its window never showed.
@@ -514,6 +556,48 @@ void TestEditorDrills::unusualTextSurvivesLoadingAndEditing()
                  qPrintable(keys[i]));
     }
     QCOMPARE(m_desktop->visibleWindows(program->pid()).size(), 1);
+}
+
+void TestEditorDrills::screenReaderHearsTheSections()
+{
+    AccessibilityBus bus;
+    if (!bus.problem().isEmpty()) {
+        QSKIP(qPrintable(bus.problem()));
+    }
+    FreshHome home;
+    QVERIFY(StoreFile::write(home.storePath(), QStringLiteral("ShowAgain"), QStringLiteral("1")));
+    QProcessEnvironment environment = home.environment(m_display->name());
+    bus.addTo(environment);
+    ProgramProcess program(programPath(), environment);
+    const std::optional<WindowInfo> window = m_desktop->waitForMainWindow(program.pid());
+    QVERIFY2(window, "the main window did not show");
+
+    // Read over AT-SPI, as a reader would, until it says what is expected or time runs out.
+    const auto hear = [&](const QStringList& expected) {
+        QStringList heard;
+        waitUntil(
+            [&] {
+                const std::optional<AccessibleNode> application = bus.application(program.pid());
+                heard = application ? sectionsHeard(*application) : QStringList();
+                return heard == expected;
+            },
+            10000, 200);
+        return heard;
+    };
+    // The window opens on the fifth section of the upper strip and the first of the lower one.
+    QStringList expected = sectionsExpected(4, 0);
+    QCOMPARE(hear(expected), expected);
+
+    // Ctrl+Tab in the upper statement box moves to the next section, and the reader hears it:
+    // the selected tab and the box's name follow. Ctrl+PgUp in the lower box wraps to its last.
+    QVERIFY(m_desktop->focus(window->id));
+    QVERIFY(m_desktop->key({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("ctrl+Tab")}));
+    expected = sectionsExpected(5, 0);
+    QCOMPARE(hear(expected), expected);
+    QVERIFY(m_desktop->key({QStringLiteral("Tab"), QStringLiteral("ctrl+Prior")}));
+    expected = sectionsExpected(5, 7);
+    QCOMPARE(hear(expected), expected);
+    program.terminate();
 }
 
 QTEST_GUILESS_MAIN(TestEditorDrills)

@@ -8,6 +8,7 @@
 #include "shell/RunningCopy.h"
 #include "shell/SettingsStore.h"
 #include "shell/ui/DesktopUrlLauncher.h"
+#include "shell/ui/DevicePixelStyle.h"
 #include "shell/ui/MessageBoxSeam.h"
 #include "shell/ui/StyleSheetSkinEngine.h"
 #include "shell/ui/WindowPlacement.h"
@@ -39,6 +40,7 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    QApplication::setStyle(new DevicePixelStyle);
     QGuiApplication::setDesktopFileName(QStringLiteral("example.orvessa.deckwright"));
     MessageBoxSeam messageBoxes;
     setMessageSeam(&messageBoxes);

@@ -290,11 +290,15 @@ void TestEditorDrills::secondStartBringsTheFirstWindowForward()
 
 void TestEditorDrills::smallScreensReachTheLastBox_data()
 {
+    // Screen sizes in screen pixels; the task bar is kept free by the window manager.
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<QString>("scale");
-    QTest::newRow("1920x1080 at scale 1.5") << 1920 << 1080 << QStringLiteral("1.5");
-    QTest::newRow("1366x768") << 1366 << 768 << QStringLiteral("1");
+    QTest::addColumn<int>("taskBar");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("1920x1080 at scale 1.5") << 1920 << 1080 << QStringLiteral("1.5") << 48 << false;
+    QTest::newRow("1366x768 with a task bar") << 1366 << 768 << QStringLiteral("1") << 40 << false;
+    QTest::newRow("1280x1024: as designed") << 1280 << 1024 << QStringLiteral("1") << 40 << true;
 }
 
 void TestEditorDrills::smallScreensReachTheLastBox()
@@ -302,8 +306,14 @@ void TestEditorDrills::smallScreensReachTheLastBox()
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(QString, scale);
+    QFETCH(int, taskBar);
+    QFETCH(bool, fits);
     PrivateDisplay display(width, height);
     QVERIFY(!display.name().isEmpty());
+    const PrivateWindowManager windowManager(display.name(), taskBar);
+    if (!windowManager.isRunning()) {
+        QSKIP("openbox is not installed or did not start: no window manager for the drill");
+    }
     const Desktop desktop(display.name());
     FreshHome home;
     QVERIFY(StoreFile::write(home.storePath(), QStringLiteral("ShowAgain"), QStringLiteral("1")));
@@ -317,13 +327,30 @@ void TestEditorDrills::smallScreensReachTheLastBox()
         },
         30000);
     QVERIFY(window);
-    // The whole window is on the screen: at the designed size it would reach past the bottom.
-    QVERIFY2(QRect(0, 0, width, height).contains(window->geometry),
-             qPrintable(QStringLiteral("%1,%2 %3x%4")
-                            .arg(window->geometry.x())
-                            .arg(window->geometry.y())
-                            .arg(window->geometry.width())
-                            .arg(window->geometry.height())));
+    // The whole window, title bar included, ends up above the task bar; where it fits it keeps
+    // its designed size.
+    const QRect available(0, 0, width, height - taskBar);
+    QRect outer;
+    QSize inside;
+    const bool placed = waitUntil(
+        [&] {
+            const auto now = desktop.waitForWindow(
+                program.pid(), [&](const WindowInfo& shown) { return shown.id == window->id; }, 1000);
+            const QMargins frame = desktop.frameExtents(window->id);
+            if (!now || frame.top() <= 0) {
+                return false;
+            }
+            outer = now->geometry.marginsAdded(frame);
+            inside = now->geometry.size();
+            return available.contains(outer);
+        },
+        10000, 200);
+    QVERIFY2(placed, qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                    .arg(outer.x())
+                                    .arg(outer.y())
+                                    .arg(outer.width())
+                                    .arg(outer.height())));
+    QCOMPARE(inside == QSize(848, 750), fits);
     // By keyboard alone to the last statement box, which scrolls into view and takes text.
     QVERIFY(desktop.focus(window->id));
     QVERIFY(desktop.key(

@@ -84,9 +84,64 @@ PrivateDisplay::~PrivateDisplay()
     }
 }
 
+PrivateWindowManager::PrivateWindowManager(const QString& display, int taskBarHeight)
+{
+    if (display.isEmpty() || !m_config.isValid() ||
+        QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
+        return;
+    }
+    // The margin keeps the bottom strip out of the work area the manager announces, which is
+    // what a program reads as the screen's available area.
+    const QString rc = m_config.filePath(QStringLiteral("rc.xml"));
+    const QByteArray settings = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                               "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                                               "  <margins><top>0</top><bottom>%1</bottom>"
+                                               "<left>0</left><right>0</right></margins>\n"
+                                               "</openbox_config>\n")
+                                    .arg(taskBarHeight)
+                                    .toUtf8();
+    if (!writeFile(rc, settings)) {
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("HOME"), m_config.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    environment.remove(QStringLiteral("XAUTHORITY"));
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    m_process.start(QStringLiteral("openbox"),
+                    {QStringLiteral("--config-file"), rc, QStringLiteral("--sm-disable")});
+    if (!m_process.waitForStarted(kToolTimeoutMs)) {
+        return;
+    }
+    // Running once it announces the reduced work area on the root window.
+    const Desktop desktop(display);
+    const QString expected = QStringLiteral("_NET_WORKAREA(CARDINAL) = 0, 0, ");
+    m_running = waitUntil(
+        [&] {
+            const QString area = desktop.run(QStringLiteral("xprop"),
+                                             {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+            return area.startsWith(expected) && area.section(QLatin1Char(','), 3, 3).trimmed().toInt() > 0;
+        },
+        kToolTimeoutMs, 100);
+}
+
+PrivateWindowManager::~PrivateWindowManager()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+}
+
 QString missingDesktopTool()
 {
-    for (const char* tool : {"Xvfb", "xdotool", "xprop", "import"}) {
+    for (const char* tool : {"Xvfb", "xdotool", "xprop", "xwininfo", "import"}) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
             return QLatin1String(tool);
         }
@@ -196,6 +251,20 @@ QString Desktop::run(const QString& tool, const QStringList& arguments, bool* ok
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+QMargins Desktop::frameExtents(const QString& window) const
+{
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+    const QStringList values = run(QStringLiteral("xprop"), {QStringLiteral("-id"), window,
+                                                             QStringLiteral("_NET_FRAME_EXTENTS")})
+                                   .section(QLatin1Char('='), 1)
+                                   .split(QLatin1Char(','));
+    if (values.size() != 4) {
+        return QMargins();
+    }
+    return QMargins(values[0].trimmed().toInt(), values[2].trimmed().toInt(), values[1].trimmed().toInt(),
+                    values[3].trimmed().toInt());
+}
+
 QList<WindowInfo> Desktop::visibleWindows(qint64 pid) const
 {
     QList<WindowInfo> windows;
@@ -219,15 +288,16 @@ QList<WindowInfo> Desktop::visibleWindows(qint64 pid) const
         if (marker >= 0) {
             window.type = type.mid(marker + 20).section(QLatin1Char(','), 0, 0).trimmed();
         }
-        const QString shell = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
-                                                              QStringLiteral("--shell"), window.id});
+        // xwininfo, not xdotool: under a window manager xdotool counts the frame's offset twice.
+        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window.id});
         QMap<QString, int> values;
-        for (const QString& line : shell.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
+        for (const QString& line : info.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            values.insert(line.section(QLatin1Char(':'), 0, 0).trimmed(),
+                          line.section(QLatin1Char(':'), 1).trimmed().toInt());
         }
-        window.geometry =
-            QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
-                  values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+        window.geometry = QRect(values.value(QStringLiteral("Absolute upper-left X")),
+                                values.value(QStringLiteral("Absolute upper-left Y")),
+                                values.value(QStringLiteral("Width")), values.value(QStringLiteral("Height")));
         windows.append(window);
     }
     return windows;

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,26 @@ public:
 private:
     QProcess m_server;
     QString m_name;
+};
+
+// A window manager of the test's own on a private display: windows get a frame and a title bar
+// and are placed by it, and a strip at the bottom of the screen is kept free as a task bar would
+// be, so that the available area is smaller than the screen. Ended, by its own pid, with the test.
+class PrivateWindowManager
+{
+public:
+    PrivateWindowManager(const QString& display, int taskBarHeight);
+    ~PrivateWindowManager();
+    PrivateWindowManager(const PrivateWindowManager&) = delete;
+    PrivateWindowManager& operator=(const PrivateWindowManager&) = delete;
+
+    // False when it is not installed or did not take over the display.
+    bool isRunning() const { return m_running; }
+
+private:
+    QTemporaryDir m_config;
+    QProcess m_process;
+    bool m_running = false;
 };
 
 // Whether the tools the drills use are installed; the missing one's name otherwise.
@@ -113,6 +134,8 @@ public:
     // Clicks the left button at a point given in the window's own coordinates.
     bool click(const QString& window, int x, int y) const;
     bool moveWindow(const QString& window, int x, int y) const;
+    // The frame a window manager put around the window: borders and title bar.
+    QMargins frameExtents(const QString& window) const;
     // Asks the window to close, as a window manager's close box does (WM_DELETE_WINDOW).
     bool closeWindow(const QString& window) const;
     // A picture of the whole screen.

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QWidget>
 #include <QWindow>
+#include <cmath>
 
 namespace deckwright::Main {
 namespace {
@@ -80,7 +81,13 @@ void FitOnScreen(QWidget& window)
     if (!screen) {
         return;
     }
-    const int scrollBarExtent = window.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &window);
+    int scrollBarExtent = window.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &window);
+    // At a scale factor that is not whole the window can come out a pixel smaller than asked for;
+    // the page would then miss a pixel beside its scroll bar and show a second bar to scroll it.
+    const qreal ratio = window.devicePixelRatioF();
+    if (ratio != std::floor(ratio)) {
+        ++scrollBarExtent;
+    }
     const WindowFit fit = Main::FitOnScreen(screen->geometry(), screen->availableGeometry(),
                                             window.sizeHint(), frameMargins(window), scrollBarExtent);
     if (window.size() != fit.insideSize) {

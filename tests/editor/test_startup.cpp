@@ -206,9 +206,14 @@ void TestStartup::runsTheStepsInOrderWhileTheWindowIsHidden()
     QCOMPARE(log.m_steps, expected);
     // The hand cursor is loaded after the skin and before the web visit.
     QCOMPARE(log.m_handAt, QList<bool>({false, false, false, true, true, true, true, true, true}));
-    // Centred before anything else, on its size as shown (no window manager frames it here).
+    // Placed before anything else, on its size as shown (no window manager frames it here):
+    // centred, or on a screen too small for it (the offscreen one) wholly inside the screen.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QCOMPARE(log.m_positionAtTitle, Main::CentredPosition(screen, form.size()));
+    if (screen.width() >= form.sizeHint().width() && screen.height() >= form.sizeHint().height()) {
+        QCOMPARE(log.m_positionAtTitle, Main::CentredPosition(screen, form.size()));
+    } else {
+        QVERIFY(screen.contains(QRect(log.m_positionAtTitle, form.size())));
+    }
     QCOMPARE(form.windowTitle(), QStringLiteral("Deckwright"));
     QVERIFY(!form.windowIcon().isNull());
     QCOMPARE(skin.calls().size(), 6);

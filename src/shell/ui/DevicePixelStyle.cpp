@@ -11,8 +11,19 @@ namespace {
 // A rounding error of the scale must not push an edge that lies on a pixel border to the next pixel.
 constexpr qreal kTolerance = 1e-3;
 
-// Whether rect, on the screen, starts or ends inside a pixel; whole is then set to the pixels
-// wholly inside it. False at whole factors, for rotated painters and empty rectangles.
+// The screen pixels a control covering onScreen is given to paint on, measured on the window
+// system's own painting: from the first pixel wholly inside to the pixel its far edge rounds to.
+// The control's children, which start a logical pixel further in, never reach these edge pixels.
+QRectF ownPixels(const QRectF& onScreen)
+{
+    const auto first = [](qreal coordinate) { return std::ceil(coordinate - kTolerance); };
+    const auto last = [](qreal coordinate) { return std::floor(coordinate + 0.5 + kTolerance); };
+    return QRectF(QPointF(first(onScreen.left()), first(onScreen.top())),
+                  QPointF(last(onScreen.right()), last(onScreen.bottom())));
+}
+
+// Whether rect, on the screen, starts or ends inside a pixel; whole is then set to the pixels the
+// control paints on. False at whole factors, for rotated painters and empty rectangles.
 bool misalignedOnScreen(const QPainter* painter, const QRect& rect, QRectF* whole)
 {
     const QTransform toScreen = painter->deviceTransform();
@@ -20,7 +31,7 @@ bool misalignedOnScreen(const QPainter* painter, const QRect& rect, QRectF* whol
         return false;
     }
     const QRectF onScreen = toScreen.mapRect(QRectF(rect));
-    *whole = DevicePixelStyle::wholePixelsInside(onScreen);
+    *whole = ownPixels(onScreen);
     return whole->width() >= 1 && whole->height() >= 1 && *whole != onScreen;
 }
 
@@ -32,13 +43,6 @@ void paintOnScreenAt(QPainter* painter, const QTransform& target)
 
 } // namespace
 
-QRectF DevicePixelStyle::wholePixelsInside(const QRectF& onScreen)
-{
-    return QRectF(QPointF(std::ceil(onScreen.left() - kTolerance), std::ceil(onScreen.top() - kTolerance)),
-                  QPointF(std::floor(onScreen.right() + kTolerance),
-                          std::floor(onScreen.bottom() + kTolerance)));
-}
-
 void DevicePixelStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                      const QWidget* widget) const
 {
@@ -48,8 +52,8 @@ void DevicePixelStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    // The frame is drawn one screen pixel wide on the outermost whole pixels: a line of one and a
-    // half pixels cannot be drawn sharp, and half of it would be cut away.
+    // The frame is drawn one screen pixel wide on the control's outermost pixels: a line of one and
+    // a half pixels cannot be drawn sharp, and half of it would be cut away.
     QStyleOptionFrame inScreenPixels(*frame);
     inScreenPixels.rect = QRect(0, 0, int(whole.width()), int(whole.height()));
     painter->save();
@@ -67,7 +71,7 @@ void DevicePixelStyle::drawComplexControl(ComplexControl control, const QStyleOp
         return;
     }
     // Arrows and handle keep their size; the bar is only stretched by less than a pixel so that its
-    // edges fall on whole pixels inside it.
+    // edges fall on its own outermost pixels.
     const QRect& rect = option->rect;
     painter->save();
     paintOnScreenAt(painter, QTransform::fromTranslate(-rect.x(), -rect.y()) *

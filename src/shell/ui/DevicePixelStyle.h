@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QProxyStyle>
-#include <QRectF>
 
 namespace deckwright {
 
@@ -12,7 +11,7 @@ namespace deckwright {
 // pixel. The style then draws its one-pixel edge lines across a pixel border, and the part that
 // falls outside the control, or under the text area's own background, is cut away: text boxes
 // lose their top or right line and scroll bars their left one, depending on where they sit.
-// Here those two are drawn onto the whole screen pixels that lie inside the control instead.
+// Here those two are drawn onto the screen pixels that are the control's own instead.
 // At whole factors nothing is changed.
 class DevicePixelStyle : public QProxyStyle
 {
@@ -23,9 +22,6 @@ public:
                        const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
-
-    // The screen pixels lying wholly inside a rectangle given in screen coordinates.
-    static QRectF wholePixelsInside(const QRectF& onScreen);
 };
 
 } // namespace deckwright

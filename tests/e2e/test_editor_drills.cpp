@@ -47,6 +47,9 @@ bool isKeystrokePrefix(const QString& value, const QString& typed)
 QStringList sectionsHeard(const AccessibleNode& application)
 {
     QStringList heard;
+    for (const AccessibleNode& window : application.children) {
+        heard.append(window.role + QStringLiteral(": ") + window.name);
+    }
     for (const AccessibleNode* list : application.findAll(QStringLiteral("page tab list"))) {
         QStringList tabs;
         for (const AccessibleNode& tab : list->children) {
@@ -78,7 +81,7 @@ QStringList sectionsExpected(int firstCurrent, int secondCurrent)
         tabs[current] = '[' + tabs[current] + ']';
         expected.append(QLatin1String(name) + QStringLiteral(": ") + tabs.join(QStringLiteral(" | ")));
     }
-    return expected + statements;
+    return QStringList{QStringLiteral("frame: Deckwright")} + expected + statements;
 }
 
 QStringList asideFiles(const QString& storePath)

@@ -13,6 +13,7 @@
 #include "shell/StepGuard.h"
 #include "shell/Twips.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
@@ -49,10 +50,25 @@ const QString kMarketingPlanKey = QStringLiteral("Marketing Plan");
 const QString kUnreadableNotice =
     QStringLiteral("Could not be read from the settings store. Click here to try again.");
 
+// A screen reader announces a window by its role and title when it gets the focus; as a plain
+// widget the window would be an unnamed filler and the reader would say nothing of it.
+QAccessibleInterface* windowFactory(const QString&, QObject* object)
+{
+    if (auto* form = qobject_cast<Form1*>(object)) {
+        return new QAccessibleWidget(form, QAccessible::Window);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 Form1::Form1(SettingsStore& store, QWidget* parent) : QWidget(parent), m_store(store)
 {
+    static const bool accessibleAsWindow = [] {
+        QAccessible::installFactory(windowFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleAsWindow);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kProductTitle);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

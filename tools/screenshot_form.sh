@@ -12,6 +12,7 @@ output=${2:-$top/docs/form1.png}
 scale=${3:-1}
 case $scale in
 1) screen=1280x1024 ;;
+2) screen=2560x1600 ;;
 *) screen=1920x1200 ;;
 esac
 

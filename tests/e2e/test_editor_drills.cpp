@@ -251,6 +251,14 @@ void TestEditorDrills::closedRightAfterTypingLosesNothing()
 
 void TestEditorDrills::secondStartBringsTheFirstWindowForward()
 {
+    // Under a window manager, which decides itself whether a program may take the keyboard.
+    const PrivateWindowManager windowManager(m_display->name(), 0);
+    if (!windowManager.isRunning()) {
+        QSKIP("openbox is not installed or did not start: no window manager for the drill");
+    }
+    const auto activeWindow = [&] {
+        return m_desktop->run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
+    };
     FreshHome home;
     QVERIFY(StoreFile::write(home.storePath(), QStringLiteral("ShowAgain"), QStringLiteral("1")));
     std::optional<WindowInfo> windowA;
@@ -262,14 +270,15 @@ void TestEditorDrills::secondStartBringsTheFirstWindowForward()
         home.storePath(), kCompanyName, [](const auto& value) { return value == QStringLiteral("Alpha"); },
         10000));
 
-    // The keyboard goes elsewhere; the second start must give it back to the first window.
-    const QString root =
-        m_desktop
-            ->run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--maxdepth"),
-                                              QStringLiteral("0"), QStringLiteral("--name"), QString()})
-            .trimmed();
-    QVERIFY(!root.isEmpty());
-    QVERIFY(m_desktop->focus(root));
+    // Another window takes the keyboard (the program of another home, so not handed over); the
+    // second start must give it back to the first window.
+    FreshHome otherHome;
+    QVERIFY(StoreFile::write(otherHome.storePath(), QStringLiteral("ShowAgain"), QStringLiteral("1")));
+    std::optional<WindowInfo> otherWindow;
+    auto otherProgram = start(otherHome, &otherWindow);
+    QVERIFY(otherWindow);
+    m_desktop->run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), otherWindow->id});
+    QVERIFY(waitUntil([&] { return activeWindow() == otherWindow->id; }, 10000));
     for (int start = 1; start <= 2; ++start) {
         ProgramProcess programB(programPath(), home.environment(m_display->name()));
         QVERIFY(programB.waitForExit(20000));
@@ -277,16 +286,14 @@ void TestEditorDrills::secondStartBringsTheFirstWindowForward()
         QVERIFY(m_desktop->visibleWindows(programB.pid()).isEmpty());
     }
     QCOMPARE(m_desktop->visibleWindows(programA->pid()).size(), 1);
-    QVERIFY(waitUntil(
-        [&] {
-            return m_desktop->run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed() ==
-                   windowA->id;
-        },
-        10000));
+    QVERIFY2(waitUntil([&] { return activeWindow() == windowA->id; }, 10000), qPrintable(activeWindow()));
+    // The caret is where it was: what is typed now goes on after "Alpha" and replaces nothing.
     QVERIFY(m_desktop->type(QStringLiteral(" and more")));
-    QVERIFY(StoreFile::waitFor(
+    StoreFile::waitFor(
         home.storePath(), kCompanyName,
-        [](const auto& value) { return value == QStringLiteral("Alpha and more"); }, 10000));
+        [](const auto& value) { return value == QStringLiteral("Alpha and more"); }, 10000);
+    QCOMPARE(StoreFile::value(home.storePath(), kCompanyName), QStringLiteral("Alpha and more"));
+    otherProgram->terminate();
     programA->terminate();
     QCOMPARE(StoreFile::integrity(home.storePath()), QStringLiteral("ok"));
 }

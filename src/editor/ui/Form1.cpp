@@ -558,6 +558,14 @@ void Form1::retryUnreadable(QObject* watched)
     }
 }
 
+void Form1::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) {
+        m_windowLeft = true;
+    }
+    QWidget::changeEvent(event);
+}
+
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -573,7 +581,9 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::FocusIn: {
         retryUnreadable(watched);
-        if (watched == m_txtProductName || watched == m_txtMktPlan) {
+        const bool comingBack =
+            m_windowLeft && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason;
+        if ((watched == m_txtProductName || watched == m_txtMktPlan) && !comingBack) {
             if (watched == m_txtProductName) {
                 txtProductName_GotFocus();
             } else {

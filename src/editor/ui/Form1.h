@@ -77,6 +77,7 @@ public slots:
     void PushButton1_Click();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -166,6 +167,10 @@ private:
     // A box focused by a mouse click: its whole text is selected again once the click is over,
     // since the click itself places the caret.
     QLineEdit* m_selectAfterClick = nullptr;
+
+    // The user has been in another window since this one first showed. Coming back is not a move
+    // of the focus inside the window: the caret and selection stay where the user left them.
+    bool m_windowLeft = false;
 
     om::Automation* m_automation = nullptr;
     QString m_programFolder;

@@ -307,6 +307,8 @@ void TestEditorDrills::smallScreensReachTheLastBox_data()
     QTest::addColumn<int>("taskBar");
     QTest::addColumn<bool>("fits");
     QTest::newRow("1920x1080 at scale 1.5") << 1920 << 1080 << QStringLiteral("1.5") << 48 << false;
+    QTest::newRow("1920x1080 at scale 1.25: as designed") << 1920 << 1080 << QStringLiteral("1.25") << 48 << true;
+    QTest::newRow("2560x1440 at scale 2") << 2560 << 1440 << QStringLiteral("2") << 48 << false;
     QTest::newRow("1366x768 with a task bar") << 1366 << 768 << QStringLiteral("1") << 40 << false;
     QTest::newRow("1280x1024: as designed") << 1280 << 1024 << QStringLiteral("1") << 40 << true;
 }
@@ -360,7 +362,7 @@ void TestEditorDrills::smallScreensReachTheLastBox()
                                     .arg(outer.y())
                                     .arg(outer.width())
                                     .arg(outer.height())));
-    QCOMPARE(inside == QSize(848, 750), fits);
+    QCOMPARE(inside == (QSizeF(848, 750) * scale.toDouble()).toSize(), fits);
     // By keyboard alone to the last statement box, which scrolls into view and takes text.
     QVERIFY(desktop.focus(window->id));
     QVERIFY(desktop.key(

@@ -362,6 +362,8 @@ void TestEditorDrills::smallScreensReachTheLastBox()
                                     .arg(outer.y())
                                     .arg(outer.width())
                                     .arg(outer.height())));
+    qInfo("window with its frame at %d,%d, %dx%d; inside %dx%d", outer.x(), outer.y(), outer.width(),
+          outer.height(), inside.width(), inside.height());
     QCOMPARE(inside == (QSizeF(848, 750) * scale.toDouble()).toSize(), fits);
     // By keyboard alone to the last statement box, which scrolls into view and takes text.
     QVERIFY(desktop.focus(window->id));

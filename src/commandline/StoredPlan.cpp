@@ -4,12 +4,6 @@
 #include "shell/SettingsStore.h"
 
 namespace deckwright::StoredPlan {
-namespace {
-
-const QString kProductNameKey = QStringLiteral("Company Name");
-const QString kPlanTitleKey = QStringLiteral("Marketing Plan");
-
-} // namespace
 
 Plan read(const SettingsStore& store)
 {

@@ -7,6 +7,7 @@
 #include "generator/ObjectModel.h"
 #include "generator/PowerPoint1.h"
 #include "generator/StoredStatements.h"
+#include "plan/Plan.h"
 #include "shell/ErrorReport.h"
 #include "shell/MessageSeam.h"
 #include "shell/SettingsStore.h"
@@ -43,9 +44,6 @@ QFont arialBold(double points)
     font.setBold(true);
     return font;
 }
-
-const QString kCompanyNameKey = QStringLiteral("Company Name");
-const QString kMarketingPlanKey = QStringLiteral("Marketing Plan");
 
 const QString kUnreadableNotice =
     QStringLiteral("Could not be read from the settings store. Click here to try again.");
@@ -103,8 +101,8 @@ Form1::Form1(SettingsStore& store, QWidget* parent) : QWidget(parent), m_store(s
     createControls();
     arrangeTabOrder();
 
-    m_productName = {m_txtProductName, kCompanyNameKey};
-    m_planTitle = {m_txtMktPlan, kMarketingPlanKey};
+    m_productName = {m_txtProductName, kProductNameKey};
+    m_planTitle = {m_txtMktPlan, kPlanTitleKey};
     m_firstStatement.strip = PlanStrip::First;
     m_firstStatement.tabs = m_ssTab1;
     m_firstStatement.box = m_txtFirstStatement;

@@ -523,22 +523,8 @@ bool Form1::switchSectionByKey(QObject* watched, const QKeyEvent& key)
     TabStrip* tabs = watched == m_txtFirstStatement    ? m_ssTab1
                      : watched == m_txtSecondStatement ? m_ssTab3
                                                        : nullptr;
-    if (!tabs || !(key.modifiers() & Qt::ControlModifier)) {
-        return false;
-    }
     // Through the strip, as a click on a tab goes; the strip then puts the caret back here.
-    switch (key.key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_PageDown:
-        tabs->cycleCurrentIndex(1);
-        return true;
-    case Qt::Key_Backtab:
-    case Qt::Key_PageUp:
-        tabs->cycleCurrentIndex(-1);
-        return true;
-    default:
-        return false;
-    }
+    return tabs && tabs->cycleByKey(key);
 }
 
 void Form1::retryUnreadable(QObject* watched)

@@ -77,6 +77,25 @@ void TabStrip::cycleCurrentIndex(int steps)
     setCurrentIndex(((m_currentIndex + steps) % count() + count()) % count());
 }
 
+bool TabStrip::cycleByKey(const QKeyEvent& key)
+{
+    if (!(key.modifiers() & Qt::ControlModifier)) {
+        return false;
+    }
+    switch (key.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_PageDown:
+        cycleCurrentIndex(1);
+        return true;
+    case Qt::Key_Backtab:
+    case Qt::Key_PageUp:
+        cycleCurrentIndex(-1);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TabStrip::announceCurrentTab(int previous)
 {
     QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(this);
@@ -290,20 +309,8 @@ void TabStrip::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
         return;
     }
-    if (event->modifiers() & Qt::ControlModifier) {
-        // The same keys that switch sections from inside a statement box.
-        switch (event->key()) {
-        case Qt::Key_Tab:
-        case Qt::Key_PageDown:
-            cycleCurrentIndex(1);
-            return;
-        case Qt::Key_Backtab:
-        case Qt::Key_PageUp:
-            cycleCurrentIndex(-1);
-            return;
-        default:
-            break;
-        }
+    if (cycleByKey(*event)) {
+        return;
     }
     switch (event->key()) {
     case Qt::Key_Left:

@@ -33,6 +33,10 @@ public:
     void setCurrentIndex(int index);
     // Moves the current tab by steps, wrapping round from the last tab to the first and back.
     void cycleCurrentIndex(int steps);
+    // The keys that switch sections, here and from inside a statement box: Ctrl+Tab and Ctrl+PgDn
+    // to the next tab, Ctrl+Shift+Tab and Ctrl+PgUp to the previous, wrapping. False, and nothing
+    // done, for any other key.
+    bool cycleByKey(const QKeyEvent& key);
 
     // Where tab index is drawn now (rows move when the current tab changes); empty when out of range.
     QRect tabRect(int index) const;

@@ -26,14 +26,9 @@
 namespace deckwright::DeckCommand {
 namespace {
 
-constexpr int kSlides = PlanSections::kFirstSectionSlide + PlanSections::kSectionCount - 1;
+using PlanCommands::fail;
 
-int fail(QTextStream& err, const QString& message)
-{
-    err << "deckwright: " << message << '\n';
-    err.flush();
-    return PlanCommands::kExitFailure;
-}
+constexpr int kSlides = PlanSections::kFirstSectionSlide + PlanSections::kSectionCount - 1;
 
 // Without a window, every message the run would show in a box goes to standard error, and a
 // report of a failed step is remembered so that no deck is written from a run that failed.

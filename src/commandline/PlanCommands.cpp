@@ -23,13 +23,6 @@ QString stdioName(const QString& path)
     return path == QStringLiteral("-") ? QStringLiteral("standard input") : path;
 }
 
-int fail(QTextStream& err, const QString& message)
-{
-    err << "deckwright: " << message << '\n';
-    err.flush();
-    return kExitFailure;
-}
-
 // Writes a file that must not exist yet, private to the user, never through a link someone
 // planted under its name. Returns false (errno set) when that is not possible.
 bool writeNewPrivateFile(const QString& path, const QByteArray& contents)
@@ -81,6 +74,13 @@ QString saveBackup(const SettingsStore& store, QString* why)
 }
 
 } // namespace
+
+int fail(QTextStream& err, const QString& message)
+{
+    err << "deckwright: " << message << '\n';
+    err.flush();
+    return kExitFailure;
+}
 
 QString backupPath(const QString& storeFile, const QDateTime& when)
 {

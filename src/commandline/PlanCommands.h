@@ -16,6 +16,9 @@ namespace PlanCommands {
 
 constexpr int kExitFailure = 1;
 
+// Says on err, after the program's name, why a command did not do its work; returns kExitFailure.
+int fail(QTextStream& err, const QString& message);
+
 // Writes the stored plan as a plan file to `destination`, which appears whole or not at all, or
 // to `standardOutput` when destination is "-".
 int exportPlan(const SettingsStore& store, const QString& destination, QIODevice& standardOutput,

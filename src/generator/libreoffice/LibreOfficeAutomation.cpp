@@ -173,10 +173,12 @@ std::shared_ptr<om::Application> LibreOfficeAutomation::create()
     for (;;) {
         // Someone else may take the path while the office starts; it is then started once
         // more on this user's private pipe.
-        if (!moved && pipeInUse() != pipeName) {
-            pipeName = pipeInUse();
-            launch(pipeName);
-            moved = true;
+        if (!moved) {
+            if (const QString now = pipeInUse(); now != pipeName) {
+                pipeName = now;
+                launch(pipeName);
+                moved = true;
+            }
         }
         try {
             return attach();

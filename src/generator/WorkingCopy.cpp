@@ -117,23 +117,15 @@ WorkingFolder::WorkingFolder(const QProcessEnvironment& environment)
                                .arg(places.join(QStringLiteral(", "))));
 }
 
-WorkingFolder::~WorkingFolder()
-{
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
-}
-
 bool WorkingFolder::tryOpen(const QString& path)
 {
     FileDescriptor fd(
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status = {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
+    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !isPrivateEntry(status, S_IFDIR)) {
         return false;
     }
-    m_fd = fd.release();
+    m_fd.reset(fd.release());
     m_path = path;
     return true;
 }

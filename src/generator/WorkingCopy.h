@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/FileDescriptor.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <stdexcept>
@@ -34,19 +36,18 @@ class WorkingFolder
 public:
     // Throws WorkingCopyError only when no private folder can be made anywhere.
     explicit WorkingFolder(const QProcessEnvironment& environment);
-    ~WorkingFolder();
     WorkingFolder(const WorkingFolder&) = delete;
     WorkingFolder& operator=(const WorkingFolder&) = delete;
 
     QString path() const { return m_path; }
     QString filePath(const QString& fileName) const;
-    int descriptor() const { return m_fd; }
+    int descriptor() const { return m_fd.get(); }
 
 private:
     bool tryOpen(const QString& path);
 
     QString m_path;
-    int m_fd = -1;
+    FileDescriptor m_fd;
 };
 
 // Copies the template into folder under fileName, replacing what is there. The bytes go to a

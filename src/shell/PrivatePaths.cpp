@@ -103,6 +103,11 @@ bool writableByOthers(const struct stat& status)
     return (status.st_mode & S_IWGRP) != 0 && !isPrivateGroupOf(status.st_uid, status.st_gid);
 }
 
+bool isPrivateEntry(const struct stat& status, mode_t type)
+{
+    return (status.st_mode & S_IFMT) == type && status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
+}
+
 QString ancestorProblem(const QString& path)
 {
     // Links on the way are resolved first, so the folders checked are those the system walks.

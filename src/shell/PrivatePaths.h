@@ -20,6 +20,10 @@ public:
 // many systems, and opens nothing to anyone else.
 bool writableByOthers(const struct stat& status);
 
+// Whether an entry, as lstat or fstat saw it, is of the given type (S_IFDIR, S_IFREG), belongs
+// to this user and is closed to everyone else.
+bool isPrivateEntry(const struct stat& status, mode_t type);
+
 // Why a folder that holds the entry at path lets someone else swap it: some folder on the way
 // from the root belongs to a user other than this one or root, or others may rename entries
 // in it (writable by others and not sticky). Empty when every folder on the way is safe.

@@ -1,5 +1,7 @@
 #include "shell/RunningCopy.h"
 
+#include "shell/PrivatePaths.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
@@ -17,8 +19,9 @@ namespace {
 const QByteArray kActivate = QByteArrayLiteral("activate\n");
 const QByteArray kActivated = QByteArrayLiteral("activated\n");
 
-// A private folder can be made here, or is there already and safe to use.
-bool makePrivateFolder(const QString& path)
+// A private folder can be made here, or is there already and safe to use. Unlike the store's
+// folder, one found open to others is passed over rather than closed.
+bool privateFolderReady(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
@@ -48,9 +51,6 @@ RunningCopy::~RunningCopy()
     if (m_server) {
         m_server->close();
     }
-    if (m_lockFd >= 0) {
-        ::close(m_lockFd);
-    }
 }
 
 bool RunningCopy::isPrivateFolder(const QString& path)
@@ -65,7 +65,7 @@ bool RunningCopy::isPrivateFolder(const QString& path)
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
         return false;
     }
-    return S_ISDIR(status.st_mode) && status.st_uid == ::getuid() && (status.st_mode & 077) == 0;
+    return isPrivateEntry(status, S_IFDIR);
 }
 
 QString RunningCopy::defaultFolder()
@@ -73,12 +73,12 @@ QString RunningCopy::defaultFolder()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (isPrivateFolder(runtime)) {
         const QString folder = runtime + QStringLiteral("/deckwright");
-        if (makePrivateFolder(folder)) {
+        if (privateFolderReady(folder)) {
             return folder;
         }
     }
     const QString shared = QDir::tempPath() + QStringLiteral("/deckwright-%1").arg(::getuid());
-    if (makePrivateFolder(shared)) {
+    if (privateFolderReady(shared)) {
         return shared;
     }
     return {};
@@ -101,28 +101,28 @@ bool RunningCopy::isRunning(const QString& folder)
     }
     RunningCopy probe(folder);
     // A lock that can be taken is held by nobody; the probe lets it go again when it ends.
-    return !probe.takeLock() && probe.m_lockFd >= 0;
+    return !probe.takeLock() && probe.m_lockFd.get() >= 0;
 }
 
 bool RunningCopy::takeLock()
 {
-    if (m_lockFd < 0) {
+    if (m_lockFd.get() < 0) {
         // Close-on-exec: an office started from here must not keep the lock after this copy ends.
-        m_lockFd = ::open(QFile::encodeName(lockPath()).constData(),
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_lockFd < 0) {
+        m_lockFd.reset(::open(QFile::encodeName(lockPath()).constData(),
+                              O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (m_lockFd.get() < 0) {
             return false;
         }
         struct stat status
         {
         };
-        if (::fstat(m_lockFd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::getuid()) {
-            ::close(m_lockFd);
-            m_lockFd = -1;
+        if (::fstat(m_lockFd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_uid != ::getuid()) {
+            m_lockFd.reset();
             return false;
         }
     }
-    return ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0;
+    return ::flock(m_lockFd.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
 RunningCopy::Claim RunningCopy::claim()
@@ -136,7 +136,7 @@ RunningCopy::Claim RunningCopy::claim()
     if (takeLock()) {
         return listen() ? Claim::First : Claim::Unchecked;
     }
-    if (m_lockFd < 0) {
+    if (m_lockFd.get() < 0) {
         return Claim::Unchecked;
     }
     return handOver();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/FileDescriptor.h"
+
 #include <QObject>
 #include <QString>
 #include <chrono>
@@ -69,7 +71,7 @@ private:
     void answerConnection();
 
     QString m_folder;
-    int m_lockFd = -1;
+    FileDescriptor m_lockFd;
     QLocalServer* m_server = nullptr;
     std::chrono::milliseconds m_answerTimeout{5000};
 };

@@ -94,9 +94,6 @@ HeadlessOffice::HeadlessOffice(Options options) : m_options(std::move(options))
 HeadlessOffice::~HeadlessOffice()
 {
     stop();
-    if (m_profileLock >= 0) {
-        ::close(m_profileLock);
-    }
 }
 
 QString HeadlessOffice::defaultProfileFolder()
@@ -134,8 +131,8 @@ void HeadlessOffice::start()
     // A second export waits here until the first has ended its office: started at once on the
     // same profile, its office would hand our pipe to the first one and end.
     const QByteArray lockPath = QFile::encodeName(m_options.profileFolder + QStringLiteral(".lock"));
-    m_profileLock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (m_profileLock < 0 || ::flock(m_profileLock, LOCK_EX) != 0) {
+    m_profileLock.reset(::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (m_profileLock.get() < 0 || ::flock(m_profileLock.get(), LOCK_EX) != 0) {
         throw om::AutomationError(QStringLiteral("The lock %1 of the office's profile could not be taken.")
                                       .arg(QString::fromLocal8Bit(lockPath)));
     }

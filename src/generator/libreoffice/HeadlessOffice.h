@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generator/ObjectModel.h"
+#include "shell/FileDescriptor.h"
 
 #include <QProcess>
 #include <QString>
@@ -59,7 +60,7 @@ private:
     Options m_options;
     QString m_pipeName;
     // Held while the office runs: two offices on one profile would merge into one.
-    int m_profileLock = -1;
+    FileDescriptor m_profileLock;
     QProcess m_process;
     std::unique_ptr<LibreOfficeAutomation> m_office;
     std::unique_ptr<PipeAutomation> m_automation;

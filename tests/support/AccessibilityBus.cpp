@@ -13,8 +13,6 @@
 #include <QDebug>
 #include <QStandardPaths>
 #include <QThread>
-#include <csignal>
-#include <sys/prctl.h>
 
 namespace deckwright::e2e {
 namespace {
@@ -79,19 +77,13 @@ AccessibilityBus::AccessibilityBus()
     }
     m_daemon.setProcessEnvironment(environment);
     // Should the test die without cleaning up, its bus goes with it, and the services with the bus.
-    m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    endWithTest(m_daemon);
     m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
                             QStringLiteral("--print-address=1"),
                             QStringLiteral("--address=unix:path=") + m_dir.filePath(QStringLiteral("bus"))});
     m_daemon.waitForStarted(kStartTimeoutMs);
-    QByteArray address;
-    QDeadlineTimer deadline(kStartTimeoutMs);
-    while (!address.contains('\n') && !deadline.hasExpired() && m_daemon.state() == QProcess::Running) {
-        m_daemon.waitForReadyRead(100);
-        address += m_daemon.readAllStandardOutput();
-    }
-    QDBusConnection session =
-        QDBusConnection::connectToBus(QString::fromUtf8(address.trimmed()), m_sessionName);
+    const QByteArray address = firstLineOf(m_daemon, kStartTimeoutMs);
+    QDBusConnection session = QDBusConnection::connectToBus(QString::fromUtf8(address), m_sessionName);
     if (!session.isConnected()) {
         m_problem = QStringLiteral("the session bus did not start: ") +
                     QString::fromLocal8Bit(m_daemon.readAllStandardError()).trimmed();
@@ -130,13 +122,7 @@ AccessibilityBus::~AccessibilityBus()
 {
     QDBusConnection::disconnectFromBus(m_a11yName);
     QDBusConnection::disconnectFromBus(m_sessionName);
-    if (m_daemon.state() != QProcess::NotRunning) {
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(5000)) {
-            m_daemon.kill();
-            m_daemon.waitForFinished(5000);
-        }
-    }
+    stopStarted(m_daemon);
     // The launcher leaves when its session goes, and takes its bus and the registry along. One
     // that stays anyway is ended, when it is still the very process that the bus started.
     for (const Helper& helper : std::as_const(m_helpers)) {

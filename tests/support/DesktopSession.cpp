@@ -40,6 +40,34 @@ QString withReturns(const QString& text)
 
 } // namespace
 
+void endWithTest(QProcess& process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+void stopStarted(QProcess& process, int graceMs)
+{
+    if (process.state() == QProcess::NotRunning) {
+        return;
+    }
+    process.terminate();
+    if (!process.waitForFinished(graceMs)) {
+        process.kill();
+        process.waitForFinished(graceMs);
+    }
+}
+
+QByteArray firstLineOf(QProcess& process, int timeoutMs)
+{
+    QByteArray output;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!output.contains('\n') && !deadline.hasExpired() && process.state() == QProcess::Running) {
+        process.waitForReadyRead(100);
+        output += process.readAllStandardOutput();
+    }
+    return output.contains('\n') ? output.left(output.indexOf('\n')).trimmed() : QByteArray();
+}
+
 PrivateDisplay::PrivateDisplay(int width, int height)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
@@ -52,8 +80,7 @@ PrivateDisplay::PrivateDisplay(int width, int height)
     // that moment can outlast the repeat delay, and the server then types the key again: a
     // doubled letter in a typed statement, a second Return after a message box has closed that
     // lands in whatever window has the focus next (measured: a 1.5 s press typed 23 letters).
-    // Should the test die without cleaning up (a crash, a timeout), its server goes with it.
-    m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    endWithTest(m_server);
     m_server.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                     QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
@@ -62,26 +89,15 @@ PrivateDisplay::PrivateDisplay(int width, int height)
     if (!m_server.waitForStarted(kToolTimeoutMs)) {
         return;
     }
-    QByteArray number;
-    QDeadlineTimer deadline(kToolTimeoutMs);
-    while (!number.contains('\n') && !deadline.hasExpired() && m_server.state() == QProcess::Running) {
-        m_server.waitForReadyRead(100);
-        number += m_server.readAllStandardOutput();
-    }
-    if (number.contains('\n')) {
-        m_name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    const QByteArray number = firstLineOf(m_server, kToolTimeoutMs);
+    if (!number.isEmpty()) {
+        m_name = QStringLiteral(":") + QString::fromLatin1(number);
     }
 }
 
 PrivateDisplay::~PrivateDisplay()
 {
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000)) {
-            m_server.kill();
-            m_server.waitForFinished(5000);
-        }
-    }
+    stopStarted(m_server);
 }
 
 PrivateWindowManager::PrivateWindowManager(const QString& display, int taskBarHeight)
@@ -110,7 +126,7 @@ PrivateWindowManager::PrivateWindowManager(const QString& display, int taskBarHe
     environment.remove(QStringLiteral("XAUTHORITY"));
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    endWithTest(m_process);
     m_process.start(QStringLiteral("openbox"),
                     {QStringLiteral("--config-file"), rc, QStringLiteral("--sm-disable")});
     if (!m_process.waitForStarted(kToolTimeoutMs)) {
@@ -130,13 +146,7 @@ PrivateWindowManager::PrivateWindowManager(const QString& display, int taskBarHe
 
 PrivateWindowManager::~PrivateWindowManager()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
+    stopStarted(m_process);
 }
 
 QString missingDesktopTool()
@@ -186,7 +196,7 @@ ProgramProcess::ProgramProcess(const QString& program, const QProcessEnvironment
 {
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    endWithTest(m_process);
     m_process.start(program, arguments);
     m_process.waitForStarted(kToolTimeoutMs);
 }
@@ -206,10 +216,7 @@ void ProgramProcess::kill()
 
 void ProgramProcess::terminate()
 {
-    m_process.terminate();
-    if (!m_process.waitForFinished(10000)) {
-        kill();
-    }
+    stopStarted(m_process, 10000);
 }
 
 bool ProgramProcess::waitForExit(int timeoutMs)

@@ -23,6 +23,16 @@ struct WindowInfo
     QRect geometry;
 };
 
+// Ties a process the test is about to start to the test: should the test die without cleaning
+// up (a crash, a timeout), the process goes with it.
+void endWithTest(QProcess& process);
+// Asks a process the test started to end, kills it when it has not ended within graceMs, and
+// waits for the end.
+void stopStarted(QProcess& process, int graceMs = 5000);
+// The first line a process the test started writes to its standard output, without the line
+// end; empty when none came within timeoutMs or the process ended first.
+QByteArray firstLineOf(QProcess& process, int timeoutMs);
+
 // A virtual X server of one test's own. Keystrokes, clicks and focus changes made on it can
 // never reach the windows of another test, and a test never depends on who else uses a display.
 class PrivateDisplay

@@ -46,26 +46,35 @@ int main(int argc, char* argv[])
     setMessageSeam(&messageBoxes);
 
     // Before the store is opened: a second copy must not touch the plan at all.
-    RunningCopy runningCopy;
+    const QString storePath = SettingsStore::defaultFilePath();
+    RunningCopy runningCopy(storePath);
     switch (runningCopy.claim()) {
     case RunningCopy::Claim::First:
         break;
     case RunningCopy::Claim::HandedOver:
+        // Said on the terminal: a start from a launcher shows the window that came forward, one
+        // from a terminal would otherwise return without a word.
+        QTextStream(stderr) << "Deckwright is already open for this plan; its window was brought forward.\n";
         return 0;
     case RunningCopy::Claim::NoAnswer:
-        showMessage({QStringLiteral("Deckwright is already open for this user but does not answer.\n\n"
+        showMessage({QStringLiteral("Deckwright is already open for this plan but does not answer.\n\n"
                                     "A second window would write over what you type in the first, so "
                                     "none is opened. Close the other Deckwright, or wait until it has "
                                     "finished its work, and start again."),
                      kProductTitle, MessageButtons::Ok, MessageIcon::Warning});
         return 1;
     case RunningCopy::Claim::Unchecked:
-        QTextStream(stderr) << "deckwright: no private folder for the one-copy check was found; a second "
-                               "copy cannot be kept from opening\n";
-        break;
+        // Opening anyway could put a second window on a plan that another one holds.
+        showMessage({QStringLiteral("Deckwright found no private folder in which to check that no other "
+                                    "window holds the plan %1, so it opens none.\n\n"
+                                    "Make sure that $XDG_RUNTIME_DIR, or else the folder ~/.cache, is yours "
+                                    "and closed to other users, and start again.")
+                         .arg(storePath),
+                     kProductTitle, MessageButtons::Ok, MessageIcon::Critical});
+        return 1;
     }
 
-    SettingsStore store(SettingsStore::defaultFilePath());
+    SettingsStore store(storePath);
     if (!store.movedAsideTo().isEmpty()) {
         showMessage({QStringLiteral("The settings store %1 could not be read and was moved aside to\n%2\n\n"
                                     "Deckwright starts with an empty plan.")

@@ -17,11 +17,11 @@ namespace {
 // An import while the window is open would be overwritten by the window's next keystroke, and
 // the window would go on showing the old plan. Holding the claim keeps a window from opening
 // while the import runs.
-bool claimThePlan(RunningCopy& runningCopy, QTextStream& err)
+bool claimThePlan(RunningCopy& runningCopy, const QString& storePath, QTextStream& err)
 {
     const QString refusal = QStringLiteral("deckwright: the plan is open in a Deckwright window; close that "
                                            "window and import again. The stored plan was not changed.\n");
-    if (RunningCopy::isRunning()) {
+    if (RunningCopy::isRunning(storePath)) {
         err << refusal;
         return false;
     }
@@ -29,9 +29,11 @@ bool claimThePlan(RunningCopy& runningCopy, QTextStream& err)
     case RunningCopy::Claim::First:
         return true;
     case RunningCopy::Claim::Unchecked:
-        err << "deckwright: no private folder for the one-copy check was found; an open window "
-               "cannot be detected\n";
-        return true;
+        // Importing anyway could let an open window write its old plan over the imported one.
+        err << "deckwright: no private folder for the one-copy check was found, so an open window "
+               "cannot be ruled out; nothing was imported. Make sure that $XDG_RUNTIME_DIR, or else "
+               "~/.cache, is yours and closed to other users.\n";
+        return false;
     case RunningCopy::Claim::HandedOver:
     case RunningCopy::Claim::NoAnswer:
         break;
@@ -51,12 +53,14 @@ int runWithoutWindow(const CommandLine& commandLine)
     standardInput.open(stdin, QIODevice::ReadOnly);
     standardOutput.open(stdout, QIODevice::WriteOnly);
 
-    RunningCopy runningCopy;
-    if (commandLine.request() == CommandLine::Request::ImportPlan && !claimThePlan(runningCopy, err)) {
+    const QString storePath = SettingsStore::defaultFilePath();
+    RunningCopy runningCopy(storePath);
+    if (commandLine.request() == CommandLine::Request::ImportPlan &&
+        !claimThePlan(runningCopy, storePath, err)) {
         err.flush();
         return PlanCommands::kExitFailure;
     }
-    SettingsStore store(SettingsStore::defaultFilePath());
+    SettingsStore store(storePath);
     if (!store.movedAsideTo().isEmpty()) {
         err << "deckwright: the settings store " << store.filePath()
             << " could not be read and was moved aside to " << store.movedAsideTo() << '\n';

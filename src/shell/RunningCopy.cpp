@@ -2,8 +2,10 @@
 
 #include "shell/PrivatePaths.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
@@ -42,9 +44,31 @@ bool peerIsThisUser(const QLocalSocket& socket)
     return credentials.uid == ::getuid();
 }
 
+// The same store reached by another spelling of its path (a link to ~/.config, "..", a trailing
+// slash) must give the same name, so the path is resolved as far as it exists: on a first start
+// the store and its folder are not there yet.
+QString nameOfStore(const QString& storePath)
+{
+    QString existing = QDir::cleanPath(QFileInfo(storePath).absoluteFilePath());
+    QString rest;
+    while (!QFileInfo::exists(existing) && existing != QStringLiteral("/")) {
+        rest.prepend(QLatin1Char('/') + QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).path();
+    }
+    const QString resolved = QFileInfo(existing).canonicalFilePath();
+    const QString unique = QDir::cleanPath((resolved.isEmpty() ? existing : resolved) + rest);
+    // A digest keeps the socket's path short: a socket address holds at most 107 bytes.
+    return QStringLiteral("store-") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(QFile::encodeName(unique), QCryptographicHash::Sha256).toHex().left(16));
+}
+
 } // namespace
 
-RunningCopy::RunningCopy(const QString& folder, QObject* parent) : QObject(parent), m_folder(folder) {}
+RunningCopy::RunningCopy(const QString& storePath, const QString& folder, QObject* parent)
+    : QObject(parent), m_folder(folder), m_name(nameOfStore(storePath))
+{
+}
 
 RunningCopy::~RunningCopy()
 {
@@ -77,29 +101,37 @@ QString RunningCopy::defaultFolder()
             return folder;
         }
     }
-    const QString shared = QDir::tempPath() + QStringLiteral("/deckwright-%1").arg(::getuid());
-    if (privateFolderReady(shared)) {
-        return shared;
+    QString cacheHome = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!QDir::isAbsolutePath(cacheHome)) {
+        cacheHome = QDir::homePath() + QStringLiteral("/.cache");
     }
-    return {};
+    const QString own = QDir::cleanPath(cacheHome + QStringLiteral("/deckwright/running"));
+    try {
+        // Refuses a folder on the way that someone else could swap, as for the store.
+        makePrivateFolder(own);
+    } catch (const UnsafePathError& error) {
+        qWarning("%s", error.what());
+        return {};
+    }
+    return isPrivateFolder(own) ? own : QString();
 }
 
 QString RunningCopy::socketPath() const
 {
-    return m_folder + QStringLiteral("/window.socket");
+    return m_folder + QLatin1Char('/') + m_name + QStringLiteral(".socket");
 }
 
 QString RunningCopy::lockPath() const
 {
-    return m_folder + QStringLiteral("/window.lock");
+    return m_folder + QLatin1Char('/') + m_name + QStringLiteral(".lock");
 }
 
-bool RunningCopy::isRunning(const QString& folder)
+bool RunningCopy::isRunning(const QString& storePath, const QString& folder)
 {
     if (!isPrivateFolder(folder)) {
         return false;
     }
-    RunningCopy probe(folder);
+    RunningCopy probe(storePath, folder);
     // A lock that can be taken is held by nobody; the probe lets it go again when it ends.
     return !probe.takeLock() && probe.m_lockFd.get() >= 0;
 }
@@ -134,7 +166,15 @@ RunningCopy::Claim RunningCopy::claim()
         return Claim::Unchecked;
     }
     if (takeLock()) {
-        return listen() ? Claim::First : Claim::Unchecked;
+        // The lock alone keeps a second copy off the plan. Without the socket (a path too long
+        // for one, a file system that has none) a second start cannot bring this window
+        // forward and says so, but it still does not open a window of its own.
+        if (!listen()) {
+            qWarning("%s", qPrintable(QStringLiteral("Deckwright cannot listen on %1 (%2); a second start "
+                                                     "cannot bring this window forward.")
+                                          .arg(socketPath(), m_server->errorString())));
+        }
+        return Claim::First;
     }
     if (m_lockFd.get() < 0) {
         return Claim::Unchecked;

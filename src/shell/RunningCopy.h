@@ -10,13 +10,14 @@ class QLocalServer;
 
 namespace deckwright {
 
-// One copy of Deckwright per user: two windows on the same plan would each write their own text
-// over the other's at every keystroke.
+// One copy of Deckwright per store: two windows on the same plan would each write their own text
+// over the other's at every keystroke. Two stores (another XDG_CONFIG_HOME) are two plans, and
+// each may have a window of its own.
 //
-// The copy that holds the plan keeps an exclusive lock on a file in a private folder of the user
-// and listens on a local socket beside it. The lock, not the socket file, says whether a copy
-// runs: the kernel drops it when the process ends, however it ends, so a socket file left behind
-// by a killed copy never keeps a new one from starting.
+// The copy that holds a plan keeps an exclusive lock on a file in a private folder of the user
+// and listens on a local socket beside it; both are named after the store's path. The lock, not
+// the socket file, says whether a copy runs: the kernel drops it when the process ends, however
+// it ends, so a socket file left behind by a killed copy never keeps a new one from starting.
 class RunningCopy : public QObject
 {
     Q_OBJECT
@@ -29,27 +30,32 @@ public:
         HandedOver,
         // Another copy holds the plan but could not be reached.
         NoAnswer,
-        // No private folder could be found or made, so nothing can be checked.
+        // No private folder could be found or made, so nothing can be checked. The plan is not
+        // claimed: a caller must not touch it, or two copies could write over each other.
         Unchecked,
     };
 
-    // folder: where the lock and the socket live; it must be private to this user.
-    explicit RunningCopy(const QString& folder = defaultFolder(), QObject* parent = nullptr);
+    // storePath: the store whose plan this copy holds. folder: where the lock and the socket
+    // live; it must be private to this user.
+    explicit RunningCopy(const QString& storePath, const QString& folder = defaultFolder(),
+                         QObject* parent = nullptr);
     ~RunningCopy() override;
     RunningCopy(const RunningCopy&) = delete;
     RunningCopy& operator=(const RunningCopy&) = delete;
 
-    // Becomes the one copy of this user, or asks the copy that already is to show its window.
+    // Becomes the one copy of this store, or asks the copy that already is to show its window.
     // A process that changes the plan without a window may claim too; while it holds the claim,
     // a window start is told that the plan is busy.
     Claim claim();
 
-    // Whether a copy of this user holds the plan at this moment.
-    static bool isRunning(const QString& folder = defaultFolder());
+    // Whether a copy holds the plan of this store at this moment.
+    static bool isRunning(const QString& storePath, const QString& folder = defaultFolder());
 
     // "$XDG_RUNTIME_DIR/deckwright" when that folder is the user's own and closed to others, else
-    // "<temporary folder>/deckwright-<uid>"; either is made 0700 when missing. Empty when neither
-    // can be trusted.
+    // "deckwright/running" in $XDG_CACHE_HOME (~/.cache when unset), made private the way the
+    // store's folder is; either is made 0700 when missing. Never a shared temporary folder: a
+    // name there can be taken by someone else first, and a start that went elsewhere because of
+    // it would not find the copy it must defer to. Empty when neither can be trusted.
     static QString defaultFolder();
     // The folder candidate's checks alone, without making anything.
     static bool isPrivateFolder(const QString& path);
@@ -71,6 +77,8 @@ private:
     void answerConnection();
 
     QString m_folder;
+    // The store's path made unique (links resolved), hashed: the name of the lock and the socket.
+    QString m_name;
     FileDescriptor m_lockFd;
     QLocalServer* m_server = nullptr;
     std::chrono::milliseconds m_answerTimeout{5000};

@@ -265,7 +265,8 @@ private slots:
         const QByteArray file = PlanFile::write(guidancePlan());
 
         {
-            RunningCopy window(m_folder->filePath(QStringLiteral("runtime/deckwright")));
+            RunningCopy window(m_folder->filePath(QStringLiteral("config/Orvessa/settings.sqlite")),
+                               m_folder->filePath(QStringLiteral("runtime/deckwright")));
             QCOMPARE(window.claim(), RunningCopy::Claim::First);
             const auto [status, out, err] = run({QStringLiteral("--import-plan"), QStringLiteral("-")}, file);
             QCOMPARE(status, PlanCommands::kExitFailure);

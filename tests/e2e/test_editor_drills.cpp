@@ -270,12 +270,14 @@ void TestEditorDrills::secondStartBringsTheFirstWindowForward()
         home.storePath(), kCompanyName, [](const auto& value) { return value == QStringLiteral("Alpha"); },
         10000));
 
-    // Another window takes the keyboard (the program of another home, so not handed over); the
-    // second start must give it back to the first window.
+    // Another window takes the keyboard: another store of the same session, so a window of its
+    // own, not handed over; the next start must give the keyboard back to the first window.
     FreshHome otherHome;
     QVERIFY(StoreFile::write(otherHome.storePath(), QStringLiteral("ShowAgain"), QStringLiteral("1")));
-    std::optional<WindowInfo> otherWindow;
-    auto otherProgram = start(otherHome, &otherWindow);
+    QProcessEnvironment sameSession = otherHome.environment(m_display->name());
+    sameSession.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/runtime"));
+    ProgramProcess otherProgram(programPath(), sameSession);
+    const std::optional<WindowInfo> otherWindow = m_desktop->waitForMainWindow(otherProgram.pid());
     QVERIFY(otherWindow);
     m_desktop->run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), otherWindow->id});
     QVERIFY(waitUntil([&] { return activeWindow() == otherWindow->id; }, 10000));
@@ -283,6 +285,8 @@ void TestEditorDrills::secondStartBringsTheFirstWindowForward()
         ProgramProcess programB(programPath(), home.environment(m_display->name()));
         QVERIFY(programB.waitForExit(20000));
         QCOMPARE(programB.exitCode(), 0);
+        QCOMPARE(programB.output(),
+                 QStringLiteral("Deckwright is already open for this plan; its window was brought forward.\n"));
         QVERIFY(m_desktop->visibleWindows(programB.pid()).isEmpty());
     }
     QCOMPARE(m_desktop->visibleWindows(programA->pid()).size(), 1);
@@ -293,8 +297,11 @@ void TestEditorDrills::secondStartBringsTheFirstWindowForward()
         home.storePath(), kCompanyName,
         [](const auto& value) { return value == QStringLiteral("Alpha and more"); }, 10000);
     QCOMPARE(StoreFile::value(home.storePath(), kCompanyName), QStringLiteral("Alpha and more"));
-    otherProgram->terminate();
-    programA->terminate();
+    // Ctrl+Q ends a copy as its close box does, and the other store's window stays.
+    QVERIFY(m_desktop->key({QStringLiteral("ctrl+q")}));
+    QVERIFY(programA->waitForExit(10000));
+    QCOMPARE(programA->exitCode(), 0);
+    QCOMPARE(m_desktop->visibleWindows(otherProgram.pid()).size(), 1);
     QCOMPARE(StoreFile::integrity(home.storePath()), QStringLiteral("ok"));
 }
 

@@ -49,7 +49,7 @@ bool leaveDeadSocket(const QString& path)
 class FirstCopyThread
 {
 public:
-    explicit FirstCopyThread(const QString& folder) : m_copy(new RunningCopy(folder))
+    FirstCopyThread(const QString& store, const QString& folder) : m_copy(new RunningCopy(store, folder))
     {
         m_copy->moveToThread(&m_thread);
         QObject::connect(
@@ -85,6 +85,8 @@ class TestRunningCopy : public QObject
 private slots:
     void init();
     void firstCopyHoldsThePlanUntilItEnds();
+    void oneCopyPerStore_data();
+    void oneCopyPerStore();
     void secondStartHandsOverToTheFirst();
     void leftoversOfAKilledCopyNeverBlock_data();
     void leftoversOfAKilledCopyNeverBlock();
@@ -97,6 +99,7 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_folder;
+    QString m_store;
 };
 
 void TestRunningCopy::init()
@@ -105,32 +108,56 @@ void TestRunningCopy::init()
     QVERIFY(m_dir->isValid());
     m_folder = m_dir->filePath("endpoint");
     QVERIFY(makeFolder(m_folder, 0700));
+    m_store = m_dir->filePath("config/Orvessa/settings.sqlite");
 }
 
 void TestRunningCopy::firstCopyHoldsThePlanUntilItEnds()
 {
-    QVERIFY(!RunningCopy::isRunning(m_folder));
+    QVERIFY(!RunningCopy::isRunning(m_store, m_folder));
     {
-        RunningCopy copy(m_folder);
+        RunningCopy copy(m_store, m_folder);
         QCOMPARE(copy.claim(), Claim::First);
-        QVERIFY(RunningCopy::isRunning(m_folder));
+        QVERIFY(RunningCopy::isRunning(m_store, m_folder));
         QCOMPARE(modeOf(copy.lockPath()), mode_t(0600));
     }
-    QVERIFY(!RunningCopy::isRunning(m_folder));
-    RunningCopy next(m_folder);
+    QVERIFY(!RunningCopy::isRunning(m_store, m_folder));
+    RunningCopy next(m_store, m_folder);
     QCOMPARE(next.claim(), Claim::First);
+}
+
+void TestRunningCopy::oneCopyPerStore_data()
+{
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("sameStore");
+    QTest::newRow("another XDG_CONFIG_HOME") << "other/Orvessa/settings.sqlite" << false;
+    QTest::newRow("the same store through a link") << "linked/Orvessa/settings.sqlite" << true;
+    QTest::newRow("the same store, spelt with ..") << "config/../config/Orvessa/settings.sqlite" << true;
+}
+
+void TestRunningCopy::oneCopyPerStore()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, sameStore);
+    QVERIFY(QDir().mkpath(m_dir->filePath("config/Orvessa")));
+    QVERIFY(QFile::link(m_dir->filePath("config"), m_dir->filePath("linked")));
+    RunningCopy copy(m_store, m_folder);
+    QCOMPARE(copy.claim(), Claim::First);
+    QCOMPARE(RunningCopy::isRunning(m_dir->filePath(other), m_folder), sameStore);
+    RunningCopy second(m_dir->filePath(other), m_folder);
+    second.setAnswerTimeout(200ms);
+    QCOMPARE(second.claim(), sameStore ? Claim::NoAnswer : Claim::First);
 }
 
 void TestRunningCopy::secondStartHandsOverToTheFirst()
 {
-    FirstCopyThread first(m_folder);
+    FirstCopyThread first(m_store, m_folder);
     QCOMPARE(first.claim(), Claim::First);
     for (int start = 1; start <= 2; ++start) {
-        RunningCopy second(m_folder);
+        RunningCopy second(m_store, m_folder);
         QCOMPARE(second.claim(), Claim::HandedOver);
         QCOMPARE(first.activations(), start);
     }
-    QVERIFY(RunningCopy::isRunning(m_folder));
+    QVERIFY(RunningCopy::isRunning(m_store, m_folder));
 }
 
 void TestRunningCopy::leftoversOfAKilledCopyNeverBlock_data()
@@ -144,7 +171,7 @@ void TestRunningCopy::leftoversOfAKilledCopyNeverBlock_data()
 void TestRunningCopy::leftoversOfAKilledCopyNeverBlock()
 {
     QFETCH(QString, leftover);
-    RunningCopy copy(m_folder);
+    RunningCopy copy(m_store, m_folder);
     if (leftover == "socket" || leftover == "both") {
         QVERIFY(leaveDeadSocket(copy.socketPath()));
     }
@@ -157,7 +184,7 @@ void TestRunningCopy::leftoversOfAKilledCopyNeverBlock()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     QCOMPARE(copy.claim(), Claim::First);
-    RunningCopy second(m_folder);
+    RunningCopy second(m_store, m_folder);
     second.setAnswerTimeout(200ms);
     // The first copy answers only from its event loop, which this test does not run.
     QCOMPARE(second.claim(), Claim::NoAnswer);
@@ -165,18 +192,18 @@ void TestRunningCopy::leftoversOfAKilledCopyNeverBlock()
 
 void TestRunningCopy::aHolderThatDoesNotAnswerIsNotTakenOver()
 {
-    RunningCopy probe(m_folder);
+    RunningCopy probe(m_store, m_folder);
     const int fd = ::open(QFile::encodeName(probe.lockPath()).constData(), O_RDWR | O_CREAT, 0600);
     QVERIFY(fd >= 0);
     QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
     QVERIFY(leaveDeadSocket(probe.socketPath()));
 
-    RunningCopy copy(m_folder);
+    RunningCopy copy(m_store, m_folder);
     copy.setAnswerTimeout(300ms);
     QCOMPARE(copy.claim(), Claim::NoAnswer);
-    QVERIFY(RunningCopy::isRunning(m_folder));
+    QVERIFY(RunningCopy::isRunning(m_store, m_folder));
     ::close(fd);
-    QVERIFY(!RunningCopy::isRunning(m_folder));
+    QVERIFY(!RunningCopy::isRunning(m_store, m_folder));
 }
 
 void TestRunningCopy::privateFolder_data()
@@ -215,35 +242,38 @@ void TestRunningCopy::privateFolder()
     }
     QVERIFY(ok);
     QCOMPARE(RunningCopy::isPrivateFolder(path), isPrivate);
-    RunningCopy copy(path);
+    RunningCopy copy(m_store, path);
     QCOMPARE(copy.claim(), claim);
-    QCOMPARE(RunningCopy::isRunning(path), claim == Claim::First);
+    QCOMPARE(RunningCopy::isRunning(m_store, path), claim == Claim::First);
 }
 
 void TestRunningCopy::defaultFolder_data()
 {
     QTest::addColumn<QString>("runtime");
-    QTest::addColumn<bool>("plantedTemporary");
-    // "runtime", "temporary" or "" for none at all.
+    QTest::addColumn<QString>("cache");
+    // "runtime", "cache" or "" for none at all.
     QTest::addColumn<QString>("chosen");
-    QTest::newRow("private runtime folder") << "0700" << false << "runtime";
-    QTest::newRow("runtime folder open to others") << "0755" << false << "temporary";
-    QTest::newRow("runtime folder is a link") << "link" << false << "temporary";
-    QTest::newRow("no runtime folder") << "unset" << false << "temporary";
-    QTest::newRow("temporary folder planted by someone") << "unset" << true << "";
+    QTest::newRow("private runtime folder") << "0700" << "0700" << "runtime";
+    QTest::newRow("runtime folder open to others") << "0755" << "0700" << "cache";
+    QTest::newRow("runtime folder is a link") << "link" << "0700" << "cache";
+    // Someone else's name in the temporary folder no longer matters at all.
+    QTest::newRow("no runtime folder, temporary planted") << "unset" << "0700" << "cache";
+    QTest::newRow("no runtime folder, cache not yet made") << "unset" << "missing" << "cache";
+    QTest::newRow("cache open to others") << "unset" << "0777" << "";
 }
 
 void TestRunningCopy::defaultFolder()
 {
     QFETCH(QString, runtime);
-    QFETCH(bool, plantedTemporary);
+    QFETCH(QString, cache);
     QFETCH(QString, chosen);
     const QString runtimePath = m_dir->filePath("runtime");
+    const QString cachePath = m_dir->filePath("cache");
     const QString temporary = m_dir->filePath("tmp");
     QVERIFY(makeFolder(temporary, 01777));
-    const QString ours = temporary + QStringLiteral("/deckwright-%1").arg(::getuid());
-    if (plantedTemporary) {
-        QVERIFY(makeFolder(ours, 0777));
+    QVERIFY(makeFolder(temporary + QStringLiteral("/deckwright-%1").arg(::getuid()), 0777));
+    if (cache != "missing") {
+        QVERIFY(makeFolder(cachePath, mode_t(cache.toInt(nullptr, 8))));
     }
     if (runtime == "link") {
         QVERIFY(::symlink(QFile::encodeName(m_folder).constData(),
@@ -251,18 +281,19 @@ void TestRunningCopy::defaultFolder()
     } else if (runtime != "unset") {
         QVERIFY(makeFolder(runtimePath, mode_t(runtime.toInt(nullptr, 8))));
     }
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray savedTemporary = qgetenv("TMPDIR");
+    const QByteArray saved[] = {qgetenv("XDG_RUNTIME_DIR"), qgetenv("TMPDIR"), qgetenv("XDG_CACHE_HOME")};
     runtime == "unset" ? qunsetenv("XDG_RUNTIME_DIR")
                        : qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimePath));
     qputenv("TMPDIR", QFile::encodeName(temporary));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cachePath));
     const QString folder = RunningCopy::defaultFolder();
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    qputenv("TMPDIR", savedTemporary);
+    qputenv("XDG_RUNTIME_DIR", saved[0]);
+    qputenv("TMPDIR", saved[1]);
+    qputenv("XDG_CACHE_HOME", saved[2]);
 
-    const QString expected = chosen == "runtime"     ? runtimePath + "/deckwright"
-                             : chosen == "temporary" ? ours
-                                                     : QString();
+    const QString expected = chosen == "runtime" ? runtimePath + "/deckwright"
+                             : chosen == "cache" ? cachePath + "/deckwright/running"
+                                                 : QString();
     QCOMPARE(folder, expected);
     if (!expected.isEmpty()) {
         QCOMPARE(modeOf(expected), mode_t(0700));

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <cmath>
@@ -117,6 +118,9 @@ Form1::Form1(SettingsStore& store, QWidget* parent) : QWidget(parent), m_store(s
     connect(m_txtFirstStatement, &QPlainTextEdit::textChanged, this, &Form1::txtFirstStatement_Change);
     connect(m_txtSecondStatement, &QPlainTextEdit::textChanged, this, &Form1::txtSecondStatement_Change);
     connect(m_pushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
+    // Ctrl+Q, as in every desktop program; it closes the window just as the close box does, so a
+    // run in progress is let finish its step first (closeEvent).
+    connect(new QShortcut(QKeySequence::Quit, this), &QShortcut::activated, this, &QWidget::close);
 
     // Mouse clicks on a multi-line box land on its viewport, focus changes on the box itself.
     for (QWidget* watched : {static_cast<QWidget*>(m_pushButton1), static_cast<QWidget*>(m_frame1),

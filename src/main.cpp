@@ -25,8 +25,10 @@ int main(int argc, char* argv[])
     switch (commandLine.parse(argc, argv)) {
     case CommandLine::Request::ExportPlan:
     case CommandLine::Request::ImportPlan:
-    case CommandLine::Request::ExportDeck: {
-        // Plan files and decks need no display: a terminal or a script is all they have.
+    case CommandLine::Request::ExportDeck:
+    case CommandLine::Request::CheckTemplate:
+    case CommandLine::Request::UseTemplate: {
+        // Plan files, decks and templates need no display: a terminal or a script is all they have.
         QCoreApplication app(argc, argv);
         return runWithoutWindow(commandLine);
     }

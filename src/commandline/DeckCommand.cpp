@@ -4,6 +4,7 @@
 #include "commandline/StoredPlan.h"
 #include "generator/LessonPlan.h"
 #include "generator/Pause.h"
+#include "generator/TemplateChoice.h"
 #include "plan/PlanFile.h"
 #include "plan/PlanSections.h"
 #include "shell/MessageSeam.h"
@@ -124,6 +125,10 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
     if (!format) {
         return fail(err, QStringLiteral("%1: a deck must end in .pptx, .odp or .pdf").arg(request.deck));
     }
+    if (!request.templateFile.isEmpty() && !TemplateChoice::isTemplateFileName(request.templateFile)) {
+        return fail(err, QStringLiteral("%1: a template must end in .pptx, .potx, .odp or .otp")
+                             .arg(request.templateFile));
+    }
     Plan plan;
     if (request.planFile.isEmpty()) {
         try {
@@ -192,13 +197,18 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
                 // Asked once or twice per section, always first when its turn comes.
                 if (announced.insert(key).second) {
                     for (const PlanSection& section : sections) {
-                        if (section.key == key) {
-                            err << "Slide " << section.slide << " of " << kSlides << ": " << section.caption
-                                << (text.isEmpty()
-                                        ? QStringLiteral(" (no statement; the template's text stays)")
-                                        : QString())
-                                << '\n';
+                        if (section.key != key) {
+                            continue;
                         }
+                        err << "Slide " << section.slide << " of " << kSlides << ": " << section.caption;
+                        if (text.isEmpty()) {
+                            err << " (no statement; the template's text stays)";
+                        } else if (text == section.guidanceText) {
+                            // Never written over: the slide shows the outline meant to guide the
+                            // writing, which a user should see before presenting.
+                            err << " (still the guidance text)";
+                        }
+                        err << '\n';
                     }
                     err.flush();
                 }
@@ -213,6 +223,7 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
         .planTitle = [&] { return plan.planTitle.value_or(QString()); },
         .programFolder = request.programFolder,
         .environment = environment,
+        .templateFile = request.templateFile,
     };
     LessonPlan::GenerateMarketPlan(sources);
     if (messages.shown() > 0) {

@@ -20,8 +20,10 @@ struct Request
     QString deck;
     // A plan file to take the plan from; empty for the stored plan.
     QString planFile;
-    // The folder that holds the template, as for the window.
+    // The folder that holds the program's own templates, as for the window.
     QString programFolder;
+    // A template for this deck alone; empty for the one chosen with --use-template.
+    QString templateFile;
     HeadlessOffice::Options office;
 };
 

@@ -2,6 +2,7 @@
 
 #include "commandline/DeckCommand.h"
 #include "commandline/PlanCommands.h"
+#include "commandline/TemplateCommands.h"
 #include "shell/CommandLine.h"
 #include "shell/RunningCopy.h"
 #include "shell/SettingsStore.h"
@@ -53,6 +54,16 @@ int runWithoutWindow(const CommandLine& commandLine)
     standardInput.open(stdin, QIODevice::ReadOnly);
     standardOutput.open(stdout, QIODevice::WriteOnly);
 
+    switch (commandLine.request()) {
+    case CommandLine::Request::CheckTemplate:
+        return TemplateCommands::checkTemplate(commandLine.file(), {}, out, err);
+    case CommandLine::Request::UseTemplate:
+        return TemplateCommands::useTemplate(commandLine.file(), QCoreApplication::applicationDirPath(),
+                                             QProcessEnvironment::systemEnvironment(), {}, out, err);
+    default:
+        break;
+    }
+
     const QString storePath = SettingsStore::defaultFilePath();
     RunningCopy runningCopy(storePath);
     if (commandLine.request() == CommandLine::Request::ImportPlan &&
@@ -76,6 +87,7 @@ int runWithoutWindow(const CommandLine& commandLine)
                                        {.deck = commandLine.file(),
                                         .planFile = commandLine.planFile(),
                                         .programFolder = QCoreApplication::applicationDirPath(),
+                                        .templateFile = commandLine.templateFile(),
                                         .office = {}},
                                        err);
     default:

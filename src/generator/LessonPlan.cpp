@@ -3,6 +3,7 @@
 #include "generator/ObjectModel.h"
 #include "generator/Pause.h"
 #include "generator/StatementLines.h"
+#include "generator/TemplateChoice.h"
 #include "generator/TextPlacement.h"
 #include "generator/WorkingCopy.h"
 #include "plan/PlanSections.h"
@@ -55,7 +56,13 @@ void GenerateMarketPlan(const GenerationSources& sources)
     step(100, [&] { created = sources.automation.create(); });
     step(102, [&] { running = sources.automation.attach(); });
     step(104, [&] {
-        const QString source = templatePath(sources.programFolder);
+        const TemplateChoice::Template chosen =
+            sources.templateFile.isEmpty()
+                ? TemplateChoice::current(sources.programFolder, sources.environment)
+                : TemplateChoice::forThisRunOnly(sources.templateFile);
+        // A user's copy gone missing is reported here, naming the user's template, as a missing
+        // template of the program's own is reported by the copy below.
+        const QString source = chosen.fileToCopy();
         // The path is only set once the copy is in a folder known to be ours: step 108 must
         // never open a file from a folder that someone else controls.
         const WorkingFolder folder(sources.environment);

@@ -20,13 +20,16 @@ struct GenerationSources
     // The current texts of the product-name and plan-title boxes.
     std::function<QString()> productName;
     std::function<QString()> planTitle;
-    // Where the template lies beside the program.
+    // Where the program's own and the shipped templates lie.
     QString programFolder;
     // Where TEMP is looked up.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Asked before every step; when it answers true the run skips to releasing its references.
     // The window asks this when it is being closed in the middle of a run.
     std::function<bool()> stopRequested = [] { return false; };
+    // A template for this run only (`--export --template`); empty for the one the user chose
+    // with `--use-template`, or else the program's own (TemplateChoice::current).
+    QString templateFile = QString();
 };
 
 // Copies the template, opens the copy as a new untitled presentation in a visible office and

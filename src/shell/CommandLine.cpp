@@ -54,7 +54,25 @@ CommandLine::CommandLine()
       m_plan(QStringLiteral("plan"),
              QStringLiteral("With --export: take the plan from the plan file <file> instead of the "
                             "stored plan, which stays as it is."),
-             QStringLiteral("file"))
+             QStringLiteral("file")),
+      m_template(QStringLiteral("template"),
+                 QStringLiteral("With --export: fill the template <file> (.pptx, .potx, .odp or .otp) for "
+                                "this deck instead of the one chosen with --use-template."),
+                 QStringLiteral("file")),
+      m_checkTemplate(
+          QStringLiteral("check-template"),
+          QStringLiteral("Check that the presentation <file> (.pptx, .potx, .odp or .otp) holds the slides "
+                         "and named shapes Deckwright fills, print one line per gap, and exit: 0 when it "
+                         "fits, 1 when it does not, 2 when it cannot be read. See "
+                         "/usr/share/doc/deckwright/own-template.md for making one."),
+          QStringLiteral("file")),
+      m_useTemplate(
+          QStringLiteral("use-template"),
+          QStringLiteral("Make <template> the template of every later deck, from the window and from "
+                         "--export alike: a presentation file that passes --check-template (a private "
+                         "copy is kept), \"light\" for the light template that comes with Deckwright, or "
+                         "\"default\" for Deckwright's own. A file that does not fit changes nothing."),
+          QStringLiteral("template"))
 {
     m_parser.setApplicationDescription(
         QStringLiteral("Write a product marketing plan section by section and have the presentation\n"
@@ -64,7 +82,8 @@ CommandLine::CommandLine()
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     m_parser.addOption(m_help);
     m_parser.addOption(m_version);
-    m_parser.addOptions({m_exportPlan, m_importPlan, m_export, m_plan});
+    m_parser.addOptions(
+        {m_exportPlan, m_importPlan, m_export, m_plan, m_template, m_checkTemplate, m_useTemplate});
     m_parser.addOptions(windowSystemOptions());
 }
 
@@ -80,12 +99,19 @@ CommandLine::Request CommandLine::parse(const QStringList& arguments)
     } else if (m_parser.isSet(m_version)) {
         m_request = Request::ShowVersion;
     } else if (int(m_parser.isSet(m_exportPlan)) + int(m_parser.isSet(m_importPlan)) +
-                   int(m_parser.isSet(m_export)) >
+                   int(m_parser.isSet(m_export)) + int(m_parser.isSet(m_checkTemplate)) +
+                   int(m_parser.isSet(m_useTemplate)) >
                1) {
-        m_mistake = QStringLiteral("Give only one of --export-plan, --import-plan and --export.");
+        m_mistake =
+            QStringLiteral("Give only one of --export-plan, --import-plan, --export, --check-template "
+                           "and --use-template.");
         m_request = Request::Mistake;
     } else if (m_parser.isSet(m_plan) && !m_parser.isSet(m_export)) {
         m_mistake = QStringLiteral("--plan belongs with --export.");
+        m_request = Request::Mistake;
+    } else if (m_parser.isSet(m_template) && !m_parser.isSet(m_export)) {
+        m_mistake = QStringLiteral("--template belongs with --export; to keep a template for every deck, "
+                                   "use --use-template.");
         m_request = Request::Mistake;
     } else if (!m_parser.positionalArguments().isEmpty()) {
         m_mistake =
@@ -100,6 +126,12 @@ CommandLine::Request CommandLine::parse(const QStringList& arguments)
     } else if (m_parser.isSet(m_export)) {
         m_file = m_parser.value(m_export);
         m_request = Request::ExportDeck;
+    } else if (m_parser.isSet(m_checkTemplate)) {
+        m_file = m_parser.value(m_checkTemplate);
+        m_request = Request::CheckTemplate;
+    } else if (m_parser.isSet(m_useTemplate)) {
+        m_file = m_parser.value(m_useTemplate);
+        m_request = Request::UseTemplate;
     } else {
         m_request = Request::OpenWindow;
     }
@@ -134,6 +166,8 @@ int CommandLine::answer(QTextStream& out, QTextStream& err) const
     case Request::ExportPlan:
     case Request::ImportPlan:
     case Request::ExportDeck:
+    case Request::CheckTemplate:
+    case Request::UseTemplate:
         break;
     }
     return kExitSuccess;

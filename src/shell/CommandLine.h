@@ -25,6 +25,9 @@ public:
         ExportPlan,
         ImportPlan,
         ExportDeck,
+        // Templates: check a file against what the generator needs, choose the user's template.
+        CheckTemplate,
+        UseTemplate,
         // An unknown option, a missing value or an argument the program takes none of.
         Mistake,
     };
@@ -48,10 +51,13 @@ public:
     // Why the last parse failed; empty when it did not.
     QString mistake() const { return m_mistake; }
 
-    // The file named by --export-plan, --import-plan or --export, whichever was given.
+    // The file named by --export-plan, --import-plan, --export, --check-template or
+    // --use-template (where it may also be a shipped template's name), whichever was given.
     QString file() const { return m_file; }
     // The plan file given with --export; empty for the stored plan.
     QString planFile() const { return m_parser.value(m_plan); }
+    // The template given with --export for that deck alone; empty for the user's chosen one.
+    QString templateFile() const { return m_parser.value(m_template); }
 
     // The parsed options, for the parts of the program that act on the ones they declared.
     const QCommandLineParser& options() const { return m_parser; }
@@ -64,6 +70,9 @@ private:
     QCommandLineOption m_importPlan;
     QCommandLineOption m_export;
     QCommandLineOption m_plan;
+    QCommandLineOption m_template;
+    QCommandLineOption m_checkTemplate;
+    QCommandLineOption m_useTemplate;
     QString m_file;
     Request m_request = Request::OpenWindow;
     QString m_mistake;

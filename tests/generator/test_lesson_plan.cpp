@@ -1,5 +1,6 @@
 #include "generator/LessonPlan.h"
 #include "generator/Pause.h"
+#include "generator/TemplateChoice.h"
 #include "generator/WorkingCopy.h"
 #include "plan/PlanSections.h"
 #include "shell/ErrorReport.h"
@@ -66,6 +67,7 @@ struct Run
         environment.insert(QStringLiteral("TEMP"), temp.path());
         // A fresh folder, when one is needed, goes where the test cleans up.
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), temp.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), temp.filePath(QStringLiteral("data")));
         automation.application()->setOpenRequiresFile(true);
     }
 
@@ -232,6 +234,9 @@ void TestLessonPlan::failingStepsAreReportedAndTheRunGoesOn_data()
     QTest::newRow("office not installed") << "not installed" << QList<int>{100, 102, 106} + nothingOpen << 0;
     QTest::newRow("template missing, no earlier copy") << "no template" << QList<int>{104} + nothingOpen << 0;
     QTest::newRow("template missing, earlier copy opened") << "earlier copy" << QList<int>{104} << 2;
+    QTest::newRow("user's template, its extension kept") << "users template" << QList<int>{} << 2;
+    QTest::newRow("user's template gone missing")
+        << "users template gone" << QList<int>{104} + nothingOpen << 0;
     QTest::newRow("shape on slide 4 renamed") << "renamed shape" << QList<int>{136} << 15;
     QTest::newRow("store fails at an emptiness test") << "store once" << QList<int>{120} << 2;
     QTest::newRow("private folder is a planted file") << "foreign folder" << QList<int>{} << 2;
@@ -257,6 +262,12 @@ void TestLessonPlan::failingStepsAreReportedAndTheRunGoesOn()
         if (scenario == "earlier copy") {
             const LessonPlan::WorkingFolder folder(run.environment);
             writeFile(run.workingCopy(), "an earlier run's copy");
+        }
+    } else if (scenario.startsWith("users template")) {
+        writeFile(run.temp.filePath("Team.ODP"), "the team's template");
+        const QString copy = TemplateChoice::useCopyOf(run.temp.filePath("Team.ODP"), run.environment);
+        if (scenario.endsWith("gone")) {
+            QVERIFY(QFile::remove(copy));
         }
     } else if (scenario == "renamed shape") {
         for (int section = 0; section < 16; ++section) {
@@ -292,6 +303,12 @@ void TestLessonPlan::failingStepsAreReportedAndTheRunGoesOn()
     if (scenario == "not installed") {
         // The copy runs even when the office cannot.
         QCOMPARE(readFile(run.workingCopy()), kTemplateBytes);
+    } else if (scenario == "users template") {
+        QCOMPARE(run.presentation()->fileContent(), QByteArray("the team's template"));
+        QVERIFY(run.presentation()->fileName().endsWith("/marketing_plan_temp.odp"));
+    } else if (scenario == "users template gone") {
+        QVERIFY2(run.seam.shown().first().text.contains(run.temp.filePath("Team.ODP") + " could not be read"),
+                 qPrintable(run.seam.shown().first().text));
     } else if (scenario == "earlier copy") {
         QCOMPARE(run.presentation()->fileContent(), QByteArray("an earlier run's copy"));
         QCOMPARE(run.textOf(2, "Rectangle 98").first(), QStringLiteral("First"));

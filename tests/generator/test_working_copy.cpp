@@ -1,3 +1,4 @@
+#include "generator/TemplateChoice.h"
 #include "generator/WorkingCopy.h"
 #include "support/SecondUser.h"
 
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace deckwright;
 using namespace deckwright::LessonPlan;
 
 namespace {
@@ -100,30 +102,72 @@ void TestWorkingCopy::temporaryFolderFallsBackWhenTempIsUnsetOrEmpty()
 void TestWorkingCopy::templateIsFoundWithItsExtensionKept_data()
 {
     QTest::addColumn<QStringList>("present");
+    // What the user chose: nothing, a shipped name, a file to copy, or a choice file planted as a
+    // link (a choice that is not the user's own private file counts as none).
+    QTest::addColumn<QString>("choice");
     QTest::addColumn<QString>("expectedTemplate");
     QTest::addColumn<QString>("expectedCopy");
-    QTest::newRow("current") << QStringList{"marketing_plan.pptx"} << "marketing_plan.pptx"
+    QTest::newRow("current") << QStringList{"marketing_plan.pptx"} << ""
+                             << "program/marketing_plan.pptx"
                              << "marketing_plan_temp.pptx";
-    QTest::newRow("legacy only") << QStringList{"marketing_plan.ppt"} << "marketing_plan.ppt"
+    QTest::newRow("legacy only") << QStringList{"marketing_plan.ppt"} << ""
+                                 << "program/marketing_plan.ppt"
                                  << "marketing_plan_temp.ppt";
-    QTest::newRow("both") << QStringList{"marketing_plan.ppt", "marketing_plan.pptx"} << "marketing_plan.pptx"
+    QTest::newRow("both") << QStringList{"marketing_plan.ppt", "marketing_plan.pptx"} << ""
+                          << "program/marketing_plan.pptx"
                           << "marketing_plan_temp.pptx";
-    QTest::newRow("none") << QStringList{} << "marketing_plan.pptx"
+    QTest::newRow("none") << QStringList{} << ""
+                          << "program/marketing_plan.pptx"
                           << "marketing_plan_temp.pptx";
+    QTest::newRow("light chosen") << QStringList{"marketing_plan.pptx"} << "light"
+                                  << "program/marketing_plan_light.pptx"
+                                  << "marketing_plan_temp.pptx";
+    QTest::newRow("user's own, upper-case extension") << QStringList{"marketing_plan.pptx"} << "Team.POTX"
+                                                      << "data/deckwright/template.potx"
+                                                      << "marketing_plan_temp.potx";
+    QTest::newRow("default again") << QStringList{"marketing_plan.pptx"} << "default"
+                                   << "program/marketing_plan.pptx"
+                                   << "marketing_plan_temp.pptx";
+    QTest::newRow("planted choice") << QStringList{"marketing_plan.pptx"} << "link"
+                                    << "program/marketing_plan.pptx"
+                                    << "marketing_plan_temp.pptx";
 }
 
 void TestWorkingCopy::templateIsFoundWithItsExtensionKept()
 {
     QFETCH(QStringList, present);
+    QFETCH(QString, choice);
     QFETCH(QString, expectedTemplate);
     QFETCH(QString, expectedCopy);
-    QTemporaryDir program;
+    QTemporaryDir root;
+    QDir(root.path()).mkpath(QStringLiteral("program"));
+    const QString program = root.filePath(QStringLiteral("program"));
     for (const QString& name : present) {
-        writeFile(program.filePath(name), "x");
+        writeFile(QDir(program).filePath(name), "x");
     }
-    const QString found = templatePath(program.path());
-    QCOMPARE(found, program.filePath(expectedTemplate));
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+    const QString data = root.filePath(QStringLiteral("data/deckwright"));
+    if (choice == QStringLiteral("link")) {
+        TemplateChoice::useShipped(QStringLiteral("light"), environment);
+        writeFile(root.filePath(QStringLiteral("elsewhere")), "light\n");
+        QVERIFY(QFile::remove(data + QStringLiteral("/chosen-template")));
+        QVERIFY(QFile::link(root.filePath(QStringLiteral("elsewhere")),
+                            data + QStringLiteral("/chosen-template")));
+    } else if (choice.contains(QLatin1Char('.'))) {
+        writeFile(root.filePath(choice), "team");
+        TemplateChoice::useCopyOf(root.filePath(choice), environment);
+        QCOMPARE(modeOf(data + QStringLiteral("/template.potx")) & 0777, mode_t(0600));
+        QCOMPARE(modeOf(data) & 0777, mode_t(0700));
+    } else if (!choice.isEmpty()) {
+        TemplateChoice::useShipped(choice, environment);
+    }
+    const QString found = TemplateChoice::current(program, environment).fileToCopy();
+    QCOMPARE(found, root.filePath(expectedTemplate));
     QCOMPARE(workingCopyFileName(found), expectedCopy);
+    if (choice == QStringLiteral("default")) {
+        QCOMPARE(QDir(data).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
 }
 
 void TestWorkingCopy::privateFolderIsCreatedForUsAlone()

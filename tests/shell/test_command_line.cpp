@@ -26,9 +26,16 @@ void TestCommandLine::answers_data()
     QTest::addColumn<QStringList>("out");
     QTest::addColumn<QStringList>("err");
 
-    const QStringList help{
-        "Usage: deckwright [options]", "--help",          "--version",    "--export-plan <file>",
-        "--import-plan <file>",        "--export <deck>", "--plan <file>"};
+    const QStringList help{"Usage: deckwright [options]",
+                           "--help",
+                           "--version",
+                           "--export-plan <file>",
+                           "--import-plan <file>",
+                           "--export <deck>",
+                           "--plan <file>",
+                           "--template <file>",
+                           "--check-template <file>",
+                           "--use-template <template>"};
     const QStringList mistakeHelp{"Usage: deckwright [options]"};
     QTest::newRow("no options open the window")
         << QStringList{} << Request::OpenWindow << 0 << QStringList{} << QStringList{};
@@ -59,6 +66,14 @@ void TestCommandLine::answers_data()
                                    << QStringList{} << QStringList{};
     QTest::newRow("--export from a plan file") << QStringList{"--export", "deck.pdf", "--plan", "plan.md"}
                                                << Request::ExportDeck << 0 << QStringList{} << QStringList{};
+    QTest::newRow("--use-template by name") << QStringList{"--use-template", "light"} << Request::UseTemplate
+                                            << 0 << QStringList{} << QStringList{};
+    QTest::newRow("--template without --export")
+        << QStringList{"--template", "team.potx"} << Request::Mistake << 2 << QStringList{}
+        << QStringList{"--template belongs with --export"};
+    QTest::newRow("--check-template with --use-template")
+        << QStringList{"--check-template", "a.pptx", "--use-template", "b.pptx"} << Request::Mistake << 2
+        << QStringList{} << QStringList{"only one of"};
     QTest::newRow("--plan without --export") << QStringList{"--plan", "plan.md"} << Request::Mistake << 2
                                              << QStringList{} << QStringList{"--plan belongs with --export."};
     QTest::newRow("two commands at once")

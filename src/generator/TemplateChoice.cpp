@@ -1,0 +1,235 @@
+#include "generator/TemplateChoice.h"
+
+#include "generator/WorkingCopy.h"
+#include "shell/FileDescriptor.h"
+#include "shell/PrivatePaths.h"
+#include "shell/SystemError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace deckwright::TemplateChoice {
+namespace {
+
+const QString kDefault = QStringLiteral("default");
+const QString kLight = QStringLiteral("light");
+const QString kChoiceFile = QStringLiteral("chosen-template");
+const QString kCopyBaseName = QStringLiteral("template");
+const QStringList kExtensions = {QStringLiteral("pptx"), QStringLiteral("potx"), QStringLiteral("odp"),
+                                 QStringLiteral("otp")};
+
+// The choice file is short; anything longer is not ours.
+constexpr qint64 kChoiceLimit = 8192;
+
+QString chooseAgain()
+{
+    return QStringLiteral("Choose it again with \"deckwright --use-template FILE\", or go back to "
+                          "Deckwright's own template with \"deckwright --use-template default\".");
+}
+
+// The choice file's lines, when it is a plain file of this user's, closed to others, and not a
+// link; an empty list otherwise.
+QStringList readChoice(const QString& folder)
+{
+    const QString path = QDir(folder).filePath(kChoiceFile);
+    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status = {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !isPrivateEntry(status, S_IFREG) ||
+        status.st_size > kChoiceLimit) {
+        return {};
+    }
+    QFile file;
+    if (!file.open(fd.get(), QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.read(kChoiceLimit)).split(QLatin1Char('\n'));
+}
+
+// Writes bytes to name in folder through a fresh private file renamed over it, so the name holds
+// either the old content or the new, and a link planted there is replaced, never written through.
+void replaceFile(const QString& folder, const QString& name, const std::function<bool(QFile&)>& write)
+{
+    QTemporaryFile part(QDir(folder).filePath(QStringLiteral(".%1.XXXXXX").arg(name)));
+    if (!part.open() || !write(part) || !part.flush()) {
+        throw TemplateChoiceError(QStringLiteral("%1 could not be written: %2.")
+                                      .arg(QDir(folder).filePath(name), part.errorString()));
+    }
+    part.close();
+    if (::rename(QFile::encodeName(part.fileName()).constData(),
+                 QFile::encodeName(QDir(folder).filePath(name)).constData()) != 0) {
+        throw TemplateChoiceError(QStringLiteral("%1 could not be written: %2.")
+                                      .arg(QDir(folder).filePath(name), systemError(errno)));
+    }
+    part.setAutoRemove(false);
+}
+
+void writeChoice(const QString& folder, const QString& value, const QString& origin)
+{
+    replaceFile(folder, kChoiceFile, [&](QFile& file) {
+        return file.write((value + QLatin1Char('\n') + origin + QLatin1Char('\n')).toUtf8()) >= 0;
+    });
+}
+
+// Copies of earlier choices, all but keep.
+void removeCopies(const QString& folder, const QString& keep)
+{
+    for (const QString& extension : kExtensions) {
+        const QString name = kCopyBaseName + QLatin1Char('.') + extension;
+        if (name != keep) {
+            ::unlink(QFile::encodeName(QDir(folder).filePath(name)).constData());
+        }
+    }
+}
+
+QString privateUserFolder(const QProcessEnvironment& environment)
+{
+    const QString folder = userFolder(environment);
+    try {
+        makePrivateFolder(folder);
+    } catch (const UnsafePathError& error) {
+        throw TemplateChoiceError(QString::fromUtf8(error.what()));
+    }
+    return folder;
+}
+
+} // namespace
+
+QStringList shippedNames()
+{
+    return {kDefault, kLight};
+}
+
+QString shippedPath(const QString& programFolder, const QString& name)
+{
+    if (name == kDefault) {
+        return LessonPlan::templatePath(programFolder);
+    }
+    if (name == kLight) {
+        return QDir(programFolder).filePath(QStringLiteral("marketing_plan_light.pptx"));
+    }
+    return QString();
+}
+
+bool isTemplateFileName(const QString& fileName)
+{
+    return kExtensions.contains(QFileInfo(fileName).suffix().toLower());
+}
+
+QString userFolder(const QProcessEnvironment& environment)
+{
+    QString data = environment.value(QStringLiteral("XDG_DATA_HOME"));
+    // A relative value is to be ignored, as the desktop's base-directory rules say.
+    if (data.isEmpty() || QDir::isRelativePath(data)) {
+        QString home = environment.value(QStringLiteral("HOME"));
+        if (home.isEmpty()) {
+            home = QDir::homePath();
+        }
+        data = QDir(home).filePath(QStringLiteral(".local/share"));
+    }
+    return QDir(data).filePath(QStringLiteral("deckwright"));
+}
+
+QString Template::fileToCopy() const
+{
+    if (source != Source::UsersCopy) {
+        return path;
+    }
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+        const int error = errno;
+        throw TemplateChoiceError(
+            QStringLiteral(
+                "Your template %1 could not be read: its copy %2, made with --use-template, %3. %4")
+                .arg(name, path,
+                     error == ENOENT ? QStringLiteral("is missing")
+                                     : QStringLiteral("gives: ") + systemError(error),
+                     chooseAgain()));
+    }
+    if (!isPrivateEntry(status, S_IFREG)) {
+        throw TemplateChoiceError(QStringLiteral("Your template %1 is not used: its copy %2 is no longer a "
+                                                 "plain file of yours that only you can change. %3")
+                                      .arg(name, path, chooseAgain()));
+    }
+    return path;
+}
+
+Template current(const QString& programFolder, const QProcessEnvironment& environment)
+{
+    const QString folder = userFolder(environment);
+    const QStringList choice = readChoice(folder);
+    const QString value = choice.value(0);
+    if (value != kDefault && shippedNames().contains(value)) {
+        return {shippedPath(programFolder, value), Template::Source::Shipped, value};
+    }
+    if (value.startsWith(kCopyBaseName + QLatin1Char('.')) && isTemplateFileName(value) &&
+        !value.contains(QLatin1Char('/'))) {
+        const QString copy = QDir(folder).filePath(value);
+        const QString origin = choice.value(1);
+        return {copy, Template::Source::UsersCopy, origin.isEmpty() ? copy : origin};
+    }
+    const QString own = LessonPlan::templatePath(programFolder);
+    return {own, Template::Source::Program, own};
+}
+
+Template forThisRunOnly(const QString& file)
+{
+    return {file, Template::Source::ThisRunOnly, file};
+}
+
+QString useCopyOf(const QString& file, const QProcessEnvironment& environment)
+{
+    const QString folder = privateUserFolder(environment);
+    const QString name = kCopyBaseName + QLatin1Char('.') + QFileInfo(file).suffix().toLower();
+    QFile source(file);
+    if (!source.open(QIODevice::ReadOnly)) {
+        throw TemplateChoiceError(
+            QStringLiteral("%1 could not be read: %2.").arg(file, source.errorString()));
+    }
+    replaceFile(folder, name, [&](QFile& copy) {
+        while (!source.atEnd()) {
+            const QByteArray chunk = source.read(64 * 1024);
+            if (chunk.isEmpty() || copy.write(chunk) != chunk.size()) {
+                return false;
+            }
+        }
+        return true;
+    });
+    writeChoice(folder, name, QFileInfo(file).absoluteFilePath());
+    removeCopies(folder, name);
+    return QDir(folder).filePath(name);
+}
+
+void useShipped(const QString& name, const QProcessEnvironment& environment)
+{
+    if (!shippedNames().contains(name)) {
+        throw TemplateChoiceError(
+            QStringLiteral("No template named \"%1\" comes with Deckwright; there are %2.")
+                .arg(name, shippedNames().join(QStringLiteral(" and "))));
+    }
+    if (name == kDefault) {
+        const QString folder = userFolder(environment);
+        // Nothing chosen, nothing to undo: a user who never chose leaves no folder behind.
+        if (!QFileInfo(folder).isDir()) {
+            return;
+        }
+        if (::unlink(QFile::encodeName(QDir(folder).filePath(kChoiceFile)).constData()) != 0 &&
+            errno != ENOENT) {
+            throw TemplateChoiceError(
+                QStringLiteral("The choice in %1 could not be removed: %2.").arg(folder, systemError(errno)));
+        }
+        removeCopies(folder, QString());
+        return;
+    }
+    const QString folder = privateUserFolder(environment);
+    writeChoice(folder, name, QString());
+    removeCopies(folder, QString());
+}
+
+} // namespace deckwright::TemplateChoice

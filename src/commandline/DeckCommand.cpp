@@ -144,10 +144,9 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
                         QStringLiteral("%1 could not be read: %2").arg(request.planFile, file.errorString()));
         }
         try {
-            plan = PlanFile::read(file.readAll());
+            plan = PlanFile::read(file);
         } catch (const PlanFileError& error) {
-            return fail(
-                err, QStringLiteral("%1:%2: %3").arg(request.planFile).arg(error.line()).arg(error.reason()));
+            return fail(err, error.message(request.planFile));
         }
     }
 
@@ -240,8 +239,7 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
     giveUsualPermissions(partial.fileName());
     if (::rename(QFile::encodeName(partial.fileName()).constData(),
                  QFile::encodeName(destination.absoluteFilePath()).constData()) != 0) {
-        return fail(err, QStringLiteral("%1 could not be written: %2")
-                             .arg(request.deck, systemError(errno)));
+        return fail(err, QStringLiteral("%1 could not be written: %2").arg(request.deck, systemError(errno)));
     }
     partial.setAutoRemove(false);
     err << "Wrote " << request.deck << '\n';

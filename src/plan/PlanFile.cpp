@@ -3,8 +3,11 @@
 #include "plan/PlanSections.h"
 
 #include <QByteArrayList>
+#include <QIODevice>
 #include <QStringDecoder>
 #include <QStringList>
+#include <algorithm>
+#include <vector>
 
 namespace deckwright {
 
@@ -12,6 +15,12 @@ PlanFileError::PlanFileError(int line, const QString& reason)
     : std::runtime_error(QStringLiteral("line %1: %2").arg(line).arg(reason).toStdString()), m_line(line),
       m_reason(reason)
 {
+}
+
+QString PlanFileError::message(const QString& source) const
+{
+    return m_line > 0 ? QStringLiteral("%1:%2: %3").arg(source).arg(m_line).arg(m_reason)
+                      : QStringLiteral("%1: %2").arg(source, m_reason);
 }
 
 namespace PlanFile {
@@ -23,14 +32,18 @@ const QString kPlanTitleLabel = QStringLiteral("Plan title:");
 const QString kHeadingMark = QStringLiteral("##");
 const QChar kEscape = QLatin1Char('\\');
 const QString kLineBreak = QStringLiteral("\r\n");
+const QChar kByteOrderMark(0xFEFF);
 
 // A line the reader would take for something else, or whose characters the file's own line
 // ends would swallow, is written in escaped form: a leading backslash, then the text with
 // backslash, CR and LF spelled as \\, \r and \n. Markdown shows "\#" as "#", so an escaped
 // heading-like line still reads naturally. Every other line is written exactly as it is.
+// A line that begins with U+FEFF is escaped too: many editors and decoders drop that character
+// where it could be a byte order mark, and dropped it would turn "\uFEFF## x" into a heading.
 bool needsEscape(const QString& line)
 {
-    if (line.startsWith(kEscape) || line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n'))) {
+    if (line.startsWith(kEscape) || line.startsWith(kByteOrderMark) || line.contains(QLatin1Char('\r')) ||
+        line.contains(QLatin1Char('\n'))) {
         return true;
     }
     for (const QChar c : line) {
@@ -94,17 +107,58 @@ std::optional<QString> headingCaption(const QString& line)
     return line.mid(3).trimmed();
 }
 
-// Captions are compared with runs of blanks taken as one, so a hand-written "Launch Strategies"
-// finds the section whose tab reads with two spaces.
+// Captions are compared as people type them: runs of blanks taken as one, so a hand-written
+// "Launch Strategies" finds the section whose tab reads with two spaces, and letters of either
+// case, so "## pricing" is the Pricing section.
+QString comparable(const QString& caption)
+{
+    return caption.simplified().toCaseFolded();
+}
+
 const PlanSection* sectionByCaption(const QString& caption)
 {
-    const QString wanted = caption.simplified();
+    const QString wanted = comparable(caption);
     for (const PlanSection& section : PlanSections::all()) {
-        if (section.caption.simplified() == wanted) {
+        if (comparable(section.caption) == wanted) {
             return &section;
         }
     }
     return nullptr;
+}
+
+// How many characters must be typed, dropped or replaced to turn one text into the other.
+qsizetype editDistance(const QString& a, const QString& b)
+{
+    std::vector<qsizetype> previous(size_t(b.size() + 1));
+    std::vector<qsizetype> current(previous.size());
+    for (qsizetype j = 0; j <= b.size(); ++j) {
+        previous[size_t(j)] = j;
+    }
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype replace = previous[size_t(j - 1)] + (a.at(i - 1) == b.at(j - 1) ? 0 : 1);
+            current[size_t(j)] = std::min({previous[size_t(j)] + 1, current[size_t(j - 1)] + 1, replace});
+        }
+        std::swap(previous, current);
+    }
+    return previous[size_t(b.size())];
+}
+
+// The caption a mistyped one most likely meant: a few slips away, a quarter of its length at
+// most. Anything further off is more likely a different word than a typing mistake.
+const PlanSection* nearestSection(const QString& caption)
+{
+    const QString wanted = comparable(caption);
+    const PlanSection* nearest = nullptr;
+    qsizetype best = std::max<qsizetype>(2, wanted.size() / 4) + 1;
+    for (const PlanSection& section : PlanSections::all()) {
+        if (const qsizetype distance = editDistance(wanted, comparable(section.caption)); distance < best) {
+            best = distance;
+            nearest = &section;
+        }
+    }
+    return nearest;
 }
 
 QString knownCaptions()
@@ -118,7 +172,8 @@ QString knownCaptions()
 
 // The file's lines as text, each without its line end. A line that is not valid UTF-8 is
 // refused with its number rather than read with replacement characters, which would change
-// the plan without anyone noticing.
+// the plan without anyone noticing. Only the file's very first bytes may be a byte order mark;
+// at the start of any later line U+FEFF is text and is kept.
 QStringList textLines(const QByteArray& contents)
 {
     QByteArray bytes = contents;
@@ -136,7 +191,8 @@ QStringList textLines(const QByteArray& contents)
         if (line.endsWith('\r')) {
             line.chop(1);
         }
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         QString text = decoder.decode(line);
         if (decoder.hasError()) {
             throw PlanFileError(int(i + 1), QStringLiteral("the text is not valid UTF-8"));
@@ -220,9 +276,13 @@ Plan read(const QByteArray& contents)
         if (const std::optional<QString> caption = headingCaption(line)) {
             const PlanSection* section = sectionByCaption(*caption);
             if (!section) {
-                throw PlanFileError(number,
-                                    QStringLiteral("\"%1\" is not a section of the plan; the sections are %2")
-                                        .arg(*caption, knownCaptions()));
+                const PlanSection* nearest = nearestSection(*caption);
+                throw PlanFileError(
+                    number, QStringLiteral("\"%1\" is not a section of the plan; %2the sections are %3")
+                                .arg(*caption,
+                                     nearest ? QStringLiteral("did you mean \"%1\"? ").arg(nearest->caption)
+                                             : QString(),
+                                     knownCaptions()));
             }
             if (const auto earlier = headingLines.find(section->key); earlier != headingLines.end()) {
                 throw PlanFileError(number, QStringLiteral("the section \"%1\" was already given on line %2")
@@ -249,6 +309,10 @@ Plan read(const QByteArray& contents)
             field = &plan.productName;
         } else if ((value = labelledValue(line, kPlanTitleLabel))) {
             field = &plan.planTitle;
+        } else if (line.startsWith(kHeadingMark)) {
+            throw PlanFileError(number, QStringLiteral("a section heading needs a space after \"%1\", as in "
+                                                       "\"## Pricing\"")
+                                            .arg(kHeadingMark));
         } else {
             throw PlanFileError(number, QStringLiteral("text before the first section heading must be "
                                                        "\"%1\" or \"%2\"")
@@ -262,7 +326,38 @@ Plan read(const QByteArray& contents)
         *field = value;
     }
     finishSection();
+    // Such a file would wipe every section of the stored plan: far more likely the wrong file,
+    // or one emptied by accident, than a wish to start over.
+    if (headingLines.empty()) {
+        throw PlanFileError(int(std::max<qsizetype>(1, lines.size())),
+                            lines.isEmpty() ? QStringLiteral("the file is empty, so it holds no plan")
+                                            : QStringLiteral("the file has no section heading such as "
+                                                             "\"## Pricing\", so it holds no plan"));
+    }
     return plan;
+}
+
+Plan read(QIODevice& device)
+{
+    QByteArray contents;
+    char buffer[65536];
+    for (;;) {
+        const qint64 got = device.read(buffer, sizeof buffer);
+        if (got < 0) {
+            throw PlanFileError(0,
+                                QStringLiteral("the file could not be read: %1").arg(device.errorString()));
+        }
+        if (got == 0 && !device.waitForReadyRead(-1)) {
+            break; // a file's end; a pipe or socket is waited for until its writer closes it
+        }
+        if (contents.size() + got > kMaxFileSize) {
+            throw PlanFileError(0, QStringLiteral("the file is larger than %1 MB, more than any plan holds; "
+                                                  "is it the right file?")
+                                       .arg(kMaxFileSize / (1024 * 1024)));
+        }
+        contents.append(buffer, got);
+    }
+    return read(contents);
 }
 
 } // namespace PlanFile

@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
+#include <acl/libacl.h>
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
+#include <memory>
 #include <pwd.h>
+#include <sys/acl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -40,13 +43,90 @@ bool isPrivateGroupOf(uid_t uid, gid_t gid)
     return true;
 }
 
+// Whether a write permission in the entry's access control list lets someone besides its owner
+// write: a named user, or a group other than the owner's private one, each as far as the list's
+// mask allows.
+bool aclLetsOthersWrite(const QString& path, const struct stat& status)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::acl_extended_file(encoded.constData()) <= 0) {
+        return false; // the mode bits say it all
+    }
+    const std::unique_ptr<void, int (*)(void*)> acl(::acl_get_file(encoded.constData(), ACL_TYPE_ACCESS),
+                                                    ::acl_free);
+    if (!acl) {
+        return true; // an extended list that cannot be read is not known to be closed
+    }
+    bool maskAllowsWrite = true;
+    std::vector<acl_entry_t> writers;
+    acl_entry_t entry = nullptr;
+    for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(static_cast<acl_t>(acl.get()), which, &entry) == 1;
+         which = ACL_NEXT_ENTRY) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        acl_permset_t permissions = nullptr;
+        if (::acl_get_tag_type(entry, &tag) != 0 || ::acl_get_permset(entry, &permissions) != 0) {
+            return true;
+        }
+        const bool writes = ::acl_get_perm(permissions, ACL_WRITE) == 1;
+        if (tag == ACL_MASK) {
+            maskAllowsWrite = writes;
+        } else if (writes && (tag == ACL_USER || tag == ACL_GROUP || tag == ACL_GROUP_OBJ)) {
+            writers.push_back(entry);
+        }
+    }
+    if (!maskAllowsWrite) {
+        return false;
+    }
+    for (const acl_entry_t writer : writers) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        ::acl_get_tag_type(writer, &tag);
+        if (tag == ACL_GROUP_OBJ) {
+            if (!isPrivateGroupOf(status.st_uid, status.st_gid)) {
+                return true;
+            }
+            continue;
+        }
+        void* qualifier = ::acl_get_qualifier(writer);
+        if (!qualifier) {
+            return true;
+        }
+        const bool other = tag == ACL_USER
+                               ? *static_cast<uid_t*>(qualifier) != status.st_uid
+                               : !isPrivateGroupOf(status.st_uid, *static_cast<gid_t*>(qualifier));
+        ::acl_free(qualifier);
+        if (other) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The uid that the kernel shows for owners a user namespace does not map, and whether this
+// process runs in such a namespace (the initial one maps every uid to itself).
+bool inUserNamespace()
+{
+    QFile map(QStringLiteral("/proc/self/uid_map"));
+    if (!map.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    return map.readAll().simplified() != "0 0 4294967295";
+}
+
+uid_t overflowUid()
+{
+    QFile file(QStringLiteral("/proc/sys/kernel/overflowuid"));
+    bool ok = false;
+    const uint uid = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toUInt(&ok) : 0;
+    return ok ? uid_t(uid) : uid_t(65534);
+}
+
 bool lstatOf(const QString& path, struct stat& status)
 {
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
 // The reason an entry that exists cannot hold this user's private data, or empty.
-QString ownerProblem(const struct stat& status, bool folder)
+QString ownerProblem(const QString& path, const struct stat& status, bool folder)
 {
     if (S_ISLNK(status.st_mode)) {
         return QStringLiteral("is a link");
@@ -60,7 +140,7 @@ QString ownerProblem(const struct stat& status, bool folder)
     if (status.st_uid != ::geteuid()) {
         return QStringLiteral("belongs to another user");
     }
-    if (writableByOthers(status)) {
+    if (writableByOthers(path, status)) {
         return QStringLiteral("can be changed by other users");
     }
     return {};
@@ -103,6 +183,65 @@ bool writableByOthers(const struct stat& status)
     return (status.st_mode & S_IWGRP) != 0 && !isPrivateGroupOf(status.st_uid, status.st_gid);
 }
 
+bool writableByOthers(const QString& path, const struct stat& status)
+{
+    return writableByOthers(status) || aclLetsOthersWrite(path, status);
+}
+
+bool ownedByRoot(uid_t owner)
+{
+    static const bool mapped = inUserNamespace();
+    static const uid_t overflow = overflowUid();
+    return owner == 0 || (mapped && owner == overflow);
+}
+
+QString followOwnLinks(const QString& path)
+{
+    QStringList pending = (QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path)
+                              .split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString resolved; // empty for the root
+    for (int links = 0; !pending.isEmpty();) {
+        const QString part = pending.takeFirst();
+        if (part == QStringLiteral(".")) {
+            continue;
+        }
+        if (part == QStringLiteral("..")) {
+            resolved.truncate(std::max<qsizetype>(0, resolved.lastIndexOf(QLatin1Char('/'))));
+            continue;
+        }
+        const QString next = resolved + QLatin1Char('/') + part;
+        struct stat status = {};
+        if (!lstatOf(next, status) || !S_ISLNK(status.st_mode)) {
+            resolved = next; // missing parts are made or reported later by whoever needs them
+            continue;
+        }
+        const QString holder = resolved.isEmpty() ? QStringLiteral("/") : resolved;
+        struct stat holderStatus = {};
+        QString problem;
+        if (++links > 40) {
+            problem = QStringLiteral("leads through too many links");
+        } else if (status.st_uid != ::geteuid() && !ownedByRoot(status.st_uid)) {
+            problem = QStringLiteral("is a link that belongs to another user");
+        } else if (!lstatOf(holder, holderStatus) || writableByOthers(holder, holderStatus)) {
+            problem = QStringLiteral("is a link in the folder %1, which other users can change").arg(holder);
+        }
+        if (!problem.isEmpty()) {
+            throw refusal(next, true, problem);
+        }
+        QByteArray buffer(4096, '\0');
+        const ssize_t length = ::readlink(QFile::encodeName(next).constData(), buffer.data(), buffer.size());
+        if (length <= 0 || length >= buffer.size()) {
+            throw refusal(next, true, QStringLiteral("is a link that cannot be read"));
+        }
+        const QString written = QFile::decodeName(buffer.left(length));
+        if (written.startsWith(QLatin1Char('/'))) {
+            resolved.clear();
+        }
+        pending = written.split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
+    }
+    return resolved.isEmpty() ? QStringLiteral("/") : resolved;
+}
+
 bool isPrivateEntry(const struct stat& status, mode_t type)
 {
     return (status.st_mode & S_IFMT) == type && status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
@@ -124,10 +263,10 @@ QString ancestorProblem(const QString& path)
         if (!lstatOf(folder, status)) {
             return QStringLiteral("the folder %1 cannot be examined").arg(folder);
         }
-        if (status.st_uid != 0 && status.st_uid != ::geteuid()) {
+        if (!ownedByRoot(status.st_uid) && status.st_uid != ::geteuid()) {
             return QStringLiteral("the folder %1 belongs to another user").arg(folder);
         }
-        if (writableByOthers(status) && (status.st_mode & S_ISVTX) == 0) {
+        if (writableByOthers(folder, status) && (status.st_mode & S_ISVTX) == 0) {
             return QStringLiteral("other users may rename what is in the folder %1").arg(folder);
         }
         if (folder == QStringLiteral("/")) {
@@ -160,7 +299,7 @@ void makePrivateFolder(const QString& folder)
         throw UnsafePathError(
             QStringLiteral("The folder %1 cannot be examined: %2.").arg(path, systemError(error)));
     }
-    if (const QString problem = ownerProblem(status, true); !problem.isEmpty()) {
+    if (const QString problem = ownerProblem(path, status, true); !problem.isEmpty()) {
         throw refusal(path, true, problem);
     }
     tighten(path, status);
@@ -177,7 +316,7 @@ void makePrivateFileIfPresent(const QString& file)
         throw UnsafePathError(
             QStringLiteral("The file %1 cannot be examined: %2.").arg(file, systemError(error)));
     }
-    if (const QString problem = ownerProblem(status, false); !problem.isEmpty()) {
+    if (const QString problem = ownerProblem(file, status, false); !problem.isEmpty()) {
         throw refusal(file, false, problem);
     }
     tighten(file, status);
@@ -189,7 +328,7 @@ bool trustedSideFile(const QString& path, const QString& programFolder)
     QString entry = QDir::cleanPath(QDir(path).absolutePath());
     for (;;) {
         struct stat status = {};
-        if (::stat(QFile::encodeName(entry).constData(), &status) != 0 || writableByOthers(status)) {
+        if (::stat(QFile::encodeName(entry).constData(), &status) != 0 || writableByOthers(entry, status)) {
             return false;
         }
         if (entry == top || entry == QStringLiteral("/") || !entry.startsWith(top)) {

@@ -19,6 +19,20 @@ public:
 // user, who has it as primary group) is what a umask of 002 gives every file of a user on
 // many systems, and opens nothing to anyone else.
 bool writableByOthers(const struct stat& status);
+// The same for the entry at path, which status describes, and also true when its access control
+// list lets another user or a shared group write: with such a list the group bits are only the
+// list's mask, so they say nothing about who else may write.
+bool writableByOthers(const QString& path, const struct stat& status);
+
+// Whether an owner stands for root: root itself, or, inside a user namespace (a rootless
+// container, a sandbox), the overflow user that every unmapped owner shows as, root among them.
+bool ownedByRoot(uid_t owner);
+
+// path with the links on its way followed, as long as each of them is this user's or root's and
+// sits in a folder nobody else may change; what is missing at the end is kept as written. So a
+// configuration folder that a dotfile manager links elsewhere, or a home under a linked /home,
+// is found, while a link someone else planted or could replace is refused: UnsafePathError.
+QString followOwnLinks(const QString& path);
 
 // Whether an entry, as lstat or fstat saw it, is of the given type (S_IFDIR, S_IFREG), belongs
 // to this user and is closed to everyone else.

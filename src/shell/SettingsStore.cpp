@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -191,11 +192,18 @@ bool moveWithCompanions(const QByteArray& from, const QByteArray& to)
 // read it: the folder 0700 and the file 0600. SQLite gives the log and shared-memory files the
 // mode of the database file, so a file made 0600 here before SQLite first opens it keeps all
 // three private from the start. Anything someone else owns or may change is refused before a
-// byte is written, as is a link, which could lead the writes anywhere.
-void makePrivate(const QString& filePath)
+// byte is written, as is a link at the store itself, which could lead the writes anywhere.
+// Links on the way to the folder are the user's own business (a linked ~/.config, a home under
+// a linked /home) and are followed when they are the user's or root's and nobody else can
+// replace them; the path returned has them resolved, so SQLite, which refuses every link, can
+// open it. Throws StoreError.
+QString makePrivate(const QString& givenPath)
 {
+    QString filePath;
     try {
-        makePrivateFolder(QFileInfo(filePath).absolutePath());
+        const QString folder = followOwnLinks(QFileInfo(givenPath).absolutePath());
+        filePath = QDir(folder).filePath(QFileInfo(givenPath).fileName());
+        makePrivateFolder(folder);
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
             makePrivateFileIfPresent(filePath + QLatin1String(suffix));
         }
@@ -208,6 +216,7 @@ void makePrivate(const QString& filePath)
     if (fd >= 0) {
         ::close(fd);
     }
+    return filePath;
 }
 
 } // namespace
@@ -249,8 +258,8 @@ void SettingsStore::openIfClosed() const
     if (m_db)
         return;
 
-    const QByteArray path = QFile::encodeName(m_filePath);
-    makePrivate(m_filePath);
+    const QString filePath = makePrivate(m_filePath);
+    const QByteArray path = QFile::encodeName(filePath);
 
     // A second round follows only after a damaged file was moved aside.
     for (int round = 0;; ++round) {
@@ -288,7 +297,7 @@ void SettingsStore::openIfClosed() const
         // now in place is not the one found damaged, and it is examined afresh.
         if (examined && identityOf(path) != examined)
             continue;
-        const QString aside = asideName(m_filePath);
+        const QString aside = asideName(filePath);
         if (!moveWithCompanions(path, QFile::encodeName(aside)))
             throw StoreError(failure->message);
         m_movedAsideTo = aside;
@@ -329,7 +338,10 @@ std::optional<QString> SettingsStore::FindSetting(const QString& application, co
     const int length = sqlite3_column_bytes(m_select, 0);
     if (!text && sqlite3_errcode(m_db) == SQLITE_NOMEM)
         throw StoreError(sqlite3_errmsg(m_db));
-    return text ? QString::fromUtf8(text, length) : QStringLiteral("");
+    // QString::fromUtf8 would drop a U+FEFF at the start of the value as if it were a byte
+    // order mark; the value comes back exactly as it was stored.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return text ? decoder.decode(QByteArrayView(text, length)) : QStringLiteral("");
 }
 
 void SettingsStore::ChangeSettings(const QString& application, const QString& section,

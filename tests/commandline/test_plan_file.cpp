@@ -4,6 +4,7 @@
 #include "plan/PlanSections.h"
 #include "shell/RunningCopy.h"
 #include "shell/SettingsStore.h"
+#include "support/SecondUser.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -92,7 +93,6 @@ private slots:
     {
         QTest::addColumn<Plan>("plan");
         QTest::newRow("all sixteen sections") << guidancePlan();
-        QTest::newRow("nothing stored") << Plan{};
         QTest::newRow("empty statement beside one never stored")
             << Plan{QString(), QString(), {{key(0), QString()}, {key(2), QStringLiteral("x")}}};
         QTest::newRow("CR LF inside, at the start and at the end")
@@ -106,6 +106,8 @@ private slots:
             QStringLiteral("\\ title \\"),
             {{key(5), QStringLiteral("## Pricing\r\n# x\r\n#hash\r\n  ### y\r\n\\back\\slash\r\n\\# z\r\n"
                                      "Product name: not the product\r\n\\r\\n")}}};
+        QTest::newRow("U+FEFF at the start of values and lines") << Plan{
+            QStringLiteral("\uFEFFAcme"), {}, {{key(10), QStringLiteral("\uFEFF## Schedule\r\n\uFEFF")}}};
         QTest::newRow("tabs") << Plan{{}, {}, {{key(6), QStringLiteral("\tsub\t\r\n\t- x\r\n\t")}}};
         QTest::newRow("unicode") << Plan{
             QStringLiteral("Ünïcödé ™"),
@@ -178,6 +180,11 @@ private slots:
         QTest::newRow("a backslash before other characters stays")
             << QByteArray("## Pricing\n\\# C:\\temp\\x\nC:\\temp\n")
             << Plan{{}, {}, {{key(10), QStringLiteral("# C:\\temp\\x\r\nC:\\temp")}}};
+        QTest::newRow("headings in any case") << QByteArray("## pricing\nx\n##  launch STRATEGIES\n")
+                                              << Plan{{}, {}, {{key(10), "x"}, {key(6), ""}}};
+        QTest::newRow("U+FEFF at a line's start is text, escaped or not")
+            << QByteArray("## Pricing\n\\\xEF\xBB\xBF## Schedule\n\xEF\xBB\xBF\n")
+            << Plan{{}, {}, {{key(10), QStringLiteral("\uFEFF## Schedule\r\n\uFEFF")}}};
         QTest::newRow("deeper headings inside a statement are text")
             << QByteArray("## Pricing\n### Detail\n# Big\n")
             << Plan{{}, {}, {{key(10), QStringLiteral("### Detail\r\n# Big")}}};
@@ -195,8 +202,21 @@ private slots:
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<int>("line");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("unknown section caption") << QByteArray("# Deckwright plan\n\n## Market Sumary\nx\n")
-                                                 << 3 << QStringLiteral("\"Market Sumary\" is not a section");
+        QTest::newRow("misspelt section caption")
+            << QByteArray("# Deckwright plan\n\n## Market Sumary\nx\n") << 3
+            << QStringLiteral(
+                   "\"Market Sumary\" is not a section of the plan; did you mean \"Market Summary\"?");
+        QTest::newRow("unknown section caption")
+            << QByteArray("## Budget\n") << 1
+            << QStringLiteral("\"Budget\" is not a section of the plan; the");
+        QTest::newRow("heading without its space in the head")
+            << QByteArray("##Pricing\nx\n") << 1 << QStringLiteral("needs a space after \"##\"");
+        QTest::newRow("empty file") << QByteArray() << 1 << QStringLiteral("the file is empty");
+        QTest::newRow("head only, as written from a store without sections")
+            << PlanFile::write({QStringLiteral("Acme"), QStringLiteral("Launch"), {}}) << 6
+            << QStringLiteral("no section heading");
+        QTest::newRow("larger than any plan")
+            << QByteArray(PlanFile::kMaxFileSize + 1, '\n') << 0 << QStringLiteral("larger than 64 MB");
         QTest::newRow("text before the first heading")
             << QByteArray("# Deckwright plan\nHello\n## Pricing\n") << 2
             << QStringLiteral("before the first section heading");
@@ -232,7 +252,9 @@ private slots:
         QTextStream errStream(&err);
         QCOMPARE(PlanCommands::importPlan(store, file, unused, outStream, errStream),
                  PlanCommands::kExitFailure);
-        QVERIFY2(err.contains(QStringLiteral("%1:%2: ").arg(file).arg(line)), qPrintable(err));
+        QVERIFY2(
+            err.contains(line ? QStringLiteral("%1:%2: ").arg(file).arg(line) : file + QStringLiteral(": ")),
+            qPrintable(err));
         QVERIFY2(err.contains(reason), qPrintable(err));
         QCOMPARE(entriesOf(store), before);
         QVERIFY(
@@ -274,7 +296,9 @@ private slots:
         }
         const auto [exported, empty, none] = run({QStringLiteral("--export-plan"), QStringLiteral("-")});
         QCOMPARE(exported, 0);
-        QCOMPARE(PlanFile::read(empty), Plan{});
+        QCOMPARE(empty, PlanFile::write(Plan{}));
+        const auto [refused, nothing, why] = run({QStringLiteral("--import-plan"), QStringLiteral("-")});
+        QCOMPARE(refused, PlanCommands::kExitFailure);
 
         const auto [imported, message, quiet] =
             run({QStringLiteral("--import-plan"), QStringLiteral("-")}, file);
@@ -283,6 +307,55 @@ private slots:
         const auto [status, out, err] = run({QStringLiteral("--export-plan"), QStringLiteral("-")});
         QCOMPARE(status, 0);
         QCOMPARE(out, file);
+
+        // A store found damaged was moved aside: the backup of an empty plan is no backup.
+        QFile damaged(m_folder->filePath(QStringLiteral("config/Orvessa/settings.sqlite")));
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate) && damaged.write("not a store") > 0);
+        damaged.close();
+        const QString backup = m_folder->filePath(QStringLiteral("backup.md"));
+        const auto [failed, silent, notice] = run({QStringLiteral("--export-plan"), backup});
+        QCOMPARE(failed, PlanCommands::kExitFailure);
+        QVERIFY2(notice.contains("nothing was written") && !QFile::exists(backup), notice.constData());
+    }
+
+    void exportWritesOnlyTheNamedFile_data()
+    {
+        QTest::addColumn<QString>("plant");
+        QTest::newRow("another user's link in a shared folder") << "foreign link";
+        QTest::newRow("the user's own link to a file") << "own link";
+        QTest::newRow("an earlier file the user made private") << "private file";
+    }
+
+    // The file named is written or nothing is: never a link's target; an earlier file keeps its
+    // mode; nothing is left beside it.
+    void exportWritesOnlyTheNamedFile()
+    {
+        QFETCH(QString, plant);
+        std::optional<SecondUser> other;
+        if (plant == "foreign link" && !other.emplace().available())
+            QSKIP(qPrintable(other->skipReason()));
+        const bool link = plant != "private file";
+        const QString shared = m_folder->filePath(QStringLiteral("shared"));
+        const QString destination = shared + QStringLiteral("/plan.md");
+        const QString victim = link ? m_folder->filePath(QStringLiteral("notes.txt")) : destination;
+        QVERIFY(QDir().mkpath(shared) &&
+                ::chmod(QFile::encodeName(shared).constData(), other ? 01777 : 0700) == 0);
+        QFile notes(victim);
+        QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("notes") == 5 &&
+                notes.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        notes.close();
+        QVERIFY(!link || QFile::link(victim, destination));
+        QVERIFY(!other || other->give(destination));
+
+        SettingsStore store(m_folder->filePath(QStringLiteral("store/settings.sqlite")));
+        fill(store, guidancePlan());
+        QBuffer unused;
+        QTextStream err(stderr);
+        QCOMPARE(PlanCommands::exportPlan(store, destination, unused, err),
+                 link ? PlanCommands::kExitFailure : 0);
+        QCOMPARE(fileContents(destination), link ? QByteArray("notes") : PlanFile::write(guidancePlan()));
+        QCOMPARE(QFile::permissions(victim) & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
     }
 
     // The example users copy from must stay a valid plan that means what its text says.

@@ -275,8 +275,7 @@ void TestLessonPlan::failingStepsAreReportedAndTheRunGoesOn()
         }
         run.automation.application()->deck()[3][1].name = QStringLiteral("Rectangle 19");
     } else if (scenario == "store once") {
-        bool failed = false;
-        run.beforeRead = [&failed](const QString& key) {
+        run.beforeRead = [failed = false](const QString& key) mutable {
             if (key == keyOf(0) && !failed) {
                 failed = true;
                 throw StoreError("database is locked");

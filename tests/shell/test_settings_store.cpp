@@ -7,8 +7,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace deckwright;
@@ -112,6 +114,8 @@ private slots:
     void storeIsPrivateToItsUser();
     void storeOthersControlIsRefusedUntouched_data();
     void storeOthersControlIsRefusedUntouched();
+    void groupWritableFolderOfTheSecondUser_data();
+    void groupWritableFolderOfTheSecondUser();
 };
 
 void TestSettingsStore::valuesComeBackExactly_data()
@@ -127,6 +131,7 @@ void TestSettingsStore::valuesComeBackExactly_data()
     QTest::newRow("empty") << QStringLiteral("");
     QTest::newRow("1 MB") << QString(1024 * 1024, QLatin1Char('x'));
     QTest::newRow("SQL-looking") << QStringLiteral("'); DROP TABLE settings; --");
+    QTest::newRow("U+FEFF at the start") << QStringLiteral("\uFEFF## Schedule");
 }
 
 void TestSettingsStore::valuesComeBackExactly()
@@ -372,18 +377,30 @@ void TestSettingsStore::storeIsPrivateToItsUser_data()
 {
     QTest::addColumn<mode_t>("umask");
     QTest::addColumn<bool>("oldOpenStore");
-    QTest::newRow("first run") << mode_t(022) << false;
-    QTest::newRow("first run, permissive umask") << mode_t(0) << false;
-    QTest::newRow("store readable by all from before") << mode_t(022) << true;
+    // Where "config", a link of the user's own, leads: relative to its folder, or below the test's
+    // folder when it begins with "/". The target is missing, so the first run makes it.
+    QTest::addColumn<QString>("configLink");
+    QTest::newRow("first run") << mode_t(022) << false << QString();
+    QTest::newRow("first run, permissive umask") << mode_t(0) << false << QString();
+    QTest::newRow("store readable by all from before") << mode_t(022) << true << QString();
+    QTest::newRow("first run, folder linked by a dotfile manager")
+        << mode_t(022) << false << "dotfiles/config";
+    QTest::newRow("first run, folder linked in full") << mode_t(022) << false << "/var/home/./config";
 }
 
 void TestSettingsStore::storeIsPrivateToItsUser()
 {
     QFETCH(mode_t, umask);
     QFETCH(bool, oldOpenStore);
+    QFETCH(QString, configLink);
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("config/Orvessa"));
     const QString path = folder + QStringLiteral("/settings.sqlite");
+    if (!configLink.isEmpty())
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("var/home")) &&
+                QDir(dir.path()).mkpath(QStringLiteral("dotfiles")) &&
+                QFile::link(configLink.startsWith(QLatin1Char('/')) ? dir.path() + configLink : configLink,
+                            dir.filePath(QStringLiteral("config"))));
     if (oldOpenStore) {
         QVERIFY(QDir().mkpath(folder));
         QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
@@ -405,7 +422,8 @@ void TestSettingsStore::storeIsPrivateToItsUser()
         QCOMPARE(get(second, QStringLiteral("FirstStatementMkt_0")), QStringLiteral("confidential"));
         const auto modeOf = [](const QString& entry) {
             struct stat status = {};
-            return ::lstat(QFile::encodeName(entry).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+            const QByteArray real = QFile::encodeName(QFileInfo(entry).canonicalFilePath());
+            return ::lstat(real.constData(), &status) == 0 ? status.st_mode & 07777 : 0;
         };
         ::umask(saved);
         QCOMPARE(modeOf(folder), mode_t(0700));
@@ -435,8 +453,12 @@ void TestSettingsStore::storeOthersControlIsRefusedUntouched_data()
                                             << "shared" << true;
     QTest::newRow("store is a link") << "store link"
                                      << "settings.sqlite" << false;
-    QTest::newRow("folder is a link") << "folder link"
-                                      << "Orvessa" << false;
+    QTest::newRow("folder is a link in a folder others can write") << "folder link"
+                                                                   << "Orvessa" << false;
+    QTest::newRow("folder is a link of another user") << "foreign folder link"
+                                                      << "Orvessa" << true;
+    QTest::newRow("folder open to another user through its ACL") << "acl folder"
+                                                                 << "Orvessa" << false;
     QTest::newRow("folder writable by all") << "open folder"
                                             << "Orvessa" << false;
     QTest::newRow("store writable by all") << "open store"
@@ -478,9 +500,15 @@ void TestSettingsStore::storeOthersControlIsRefusedUntouched()
         QVERIFY(other->give(plant == "foreign log" ? path + QStringLiteral("-wal") : path));
     } else if (plant == "store link") {
         QVERIFY(QFile::link(planted, path));
-    } else if (plant == "folder link") {
+    } else if (plant == "folder link" || plant == "foreign folder link") {
         QVERIFY(QDir(folder).removeRecursively());
         QVERIFY(QFile::link(elsewhere, folder));
+        QVERIFY(plant == "folder link" ? ::chmod(QFile::encodeName(parent).constData(), 01777) == 0
+                                       : other->give(folder));
+    } else if (plant == "acl folder") {
+        QCOMPARE(QProcess::execute(QStringLiteral("setfacl"),
+                                   {QStringLiteral("-m"), QStringLiteral("u:12345:rwx"), folder}),
+                 0);
     } else if (plant == "open folder" || plant == "open parent") {
         QCOMPARE(::chmod(QFile::encodeName(plant == "open folder" ? folder : parent).constData(), 0777), 0);
     } else if (plant == "open store") {
@@ -517,6 +545,48 @@ void TestSettingsStore::storeOthersControlIsRefusedUntouched()
         }
     }
     QCOMPARE(snapshot(), before);
+}
+
+void TestSettingsStore::groupWritableFolderOfTheSecondUser_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<int>("status");
+    QTest::newRow("the user's private group") << "private" << 0;
+    QTest::newRow("the user's group with another member") << "shared private" << 1;
+    QTest::newRow("a group of other users") << "users" << 1;
+}
+
+// Run as another user than root, whose folder may be group-writable for a group of their own.
+void TestSettingsStore::groupWritableFolderOfTheSecondUser()
+{
+    QFETCH(QString, group);
+    QFETCH(int, status);
+    SecondUser other;
+    if (!other.available())
+        QSKIP(qPrintable(other.skipReason()));
+    if (group == "shared private")
+        QCOMPARE(QProcess::execute(QStringLiteral("gpasswd"),
+                                   {QStringLiteral("-a"), QStringLiteral("daemon"),
+                                    QString::fromLocal8Bit(::getpwuid(other.uid())->pw_name)}),
+                 0);
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.filePath(QStringLiteral("Orvessa")));
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0 &&
+            ::mkdir(folder.constData(), 0770) == 0);
+    QCOMPARE(::chown(folder.constData(), other.uid(), group == "users" ? 100 : other.gid()), 0);
+    QCOMPARE(::chmod(folder.constData(), 0770), 0);
+    const pid_t child = other.runAs([&] {
+        SettingsStore store(QFile::decodeName(folder) + QStringLiteral("/settings.sqlite"));
+        try {
+            save(store, QStringLiteral("Company Name"), QStringLiteral("Acme"));
+            return 0;
+        } catch (const StoreError&) {
+            return 1;
+        }
+    });
+    int result = -1;
+    QCOMPARE(::waitpid(child, &result, 0), child);
+    QCOMPARE(WEXITSTATUS(result), status);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

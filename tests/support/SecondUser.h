@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <cerrno>
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -85,16 +86,21 @@ private:
         if (::getpwnam(QFile::encodeName(name).constData())) {
             run(QStringLiteral("userdel"), {QStringLiteral("--force"), name});
         }
+        // userdel keeps the user's group while a test has given it other members.
+        if (::getgrnam(QFile::encodeName(name).constData())) {
+            run(QStringLiteral("groupdel"), {name});
+        }
     }
 
     // A test killed on its time limit cannot remove its user; its process id is in the name.
     static void removeLeftovers()
     {
         QFile users(QStringLiteral("/etc/passwd"));
-        if (!users.open(QIODevice::ReadOnly)) {
+        QFile groups(QStringLiteral("/etc/group"));
+        if (!users.open(QIODevice::ReadOnly) || !groups.open(QIODevice::ReadOnly)) {
             return;
         }
-        for (const QByteArray& line : users.readAll().split('\n')) {
+        for (const QByteArray& line : (users.readAll() + groups.readAll()).split('\n')) {
             const QByteArray name = line.left(line.indexOf(':'));
             if (!name.startsWith("dwtest_")) {
                 continue;

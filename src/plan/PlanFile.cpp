@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace deckwright {
@@ -153,7 +154,13 @@ const PlanSection* nearestSection(const QString& caption)
     const PlanSection* nearest = nullptr;
     qsizetype best = std::max<qsizetype>(2, wanted.size() / 4) + 1;
     for (const PlanSection& section : PlanSections::all()) {
-        if (const qsizetype distance = editDistance(wanted, comparable(section.caption)); distance < best) {
+        const QString candidate = comparable(section.caption);
+        // The lengths alone set a lower bound; skipping by it keeps a heading of a megabyte from
+        // costing a megabyte times every caption.
+        if (std::abs(candidate.size() - wanted.size()) >= best) {
+            continue;
+        }
+        if (const qsizetype distance = editDistance(wanted, candidate); distance < best) {
             best = distance;
             nearest = &section;
         }

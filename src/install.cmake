@@ -11,6 +11,7 @@ install(TARGETS deckwright RUNTIME DESTINATION ${DECKWRIGHT_INSTALL_PROGRAM_DIR}
 install(FILES
         ${DECKWRIGHT_PROGRAM_DIR}/HAND-M.CUR
         ${DECKWRIGHT_PROGRAM_DIR}/marketing_plan.pptx
+        ${DECKWRIGHT_PROGRAM_DIR}/marketing_plan_light.pptx
         ${DECKWRIGHT_PROGRAM_DIR}/marketing_plan.ppt
     DESTINATION ${DECKWRIGHT_INSTALL_PROGRAM_DIR}
     OPTIONAL)

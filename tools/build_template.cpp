@@ -1,6 +1,7 @@
-// Builds Deckwright's presentation template, marketing_plan.pptx, in a private headless office:
+// Builds Deckwright's presentation templates in a private headless office:
 //
-//   build_template <output.pptx>
+//   build_template <output.pptx>            the program's own, marketing_plan.pptx
+//   build_template --light <output.pptx>    the light one, marketing_plan_light.pptx
 //
 // Slide 1 carries the plan title (shape 1) and the product line (shape 2); slides 2 to 17 carry
 // one plan section each, with its caption as the title and its guidance text in the named body
@@ -48,7 +49,9 @@
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/style/NumberingType.hpp>
+#include <com/sun/star/style/TabAlign.hpp>
 #include <com/sun/star/style/ParagraphAdjust.hpp>
+#include <com/sun/star/style/TabStop.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
@@ -56,6 +59,7 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 using namespace com::sun::star;
@@ -74,15 +78,31 @@ constexpr sal_Int32 kMargin = 1500;
 constexpr sal_Int32 kBandHeight = 2700;
 constexpr sal_Int32 kFooterTop = 14650;
 
-// The palette: a deep navy for bands and the title slide, one warm accent, and quiet greys.
-constexpr sal_Int32 kNavy = 0x1F3A5F;
-constexpr sal_Int32 kNavyLight = 0x2C5282;
-constexpr sal_Int32 kAccent = 0xF2A900;
-constexpr sal_Int32 kPaleBlue = 0xBFD4EA;
-constexpr sal_Int32 kInk = 0x2B2F36;
-constexpr sal_Int32 kGrey = 0x7A8594;
-constexpr sal_Int32 kRule = 0xD3D9E0;
-constexpr sal_Int32 kWhite = 0xFFFFFF;
+// The two looks. The program's own: a deep navy band over each slide and a navy cover, one warm
+// accent. The light one: paper white throughout, a teal stripe down the left and ink-dark text,
+// for rooms and printers that want little ink.
+struct Design
+{
+    sal_Int32 background;  // section slides
+    sal_Int32 band;        // the band behind the section title; the background when there is none
+    sal_Int32 accent;      // the rule under the band, the stripe, the cover's bars
+    sal_Int32 label;       // the small "MARKETING PLAN" over the title
+    sal_Int32 title;       // the section title
+    sal_Int32 ink;         // body text
+    sal_Int32 bullet;
+    sal_Int32 quiet;       // footer text
+    sal_Int32 rule;        // the line over the footer
+    sal_Int32 cover;       // the cover's background
+    sal_Int32 coverPanel;  // the cover's right-hand panel
+    sal_Int32 coverTitle;  // the product line on the cover
+    sal_Int32 coverSubtitle;
+    bool light;
+};
+
+constexpr Design kStandard{0xFFFFFF, 0x1F3A5F, 0xF2A900, 0xBFD4EA, 0xFFFFFF, 0x2B2F36, 0x2C5282,
+                           0x7A8594, 0xD3D9E0, 0x1F3A5F, 0x2C5282, 0xFFFFFF, 0xBFD4EA, false};
+constexpr Design kLight{0xFBFAF7, 0xFBFAF7, 0x0F766E, 0x0F766E, 0x1F2933, 0x2B2F36, 0x0F766E,
+                        0x8A8F98, 0xDAD6CE, 0xFBFAF7, 0xE6F2F0, 0x1F2933, 0x0F766E, true};
 
 const OUString kFont = OUString("Liberation Sans");
 
@@ -190,8 +210,8 @@ struct TextLook
 class TemplateBuilder
 {
 public:
-    explicit TemplateBuilder(const Reference<lang::XComponent>& document)
-        : m_document(document), m_factory(document, UNO_QUERY_THROW)
+    TemplateBuilder(const Reference<lang::XComponent>& document, const Design& design)
+        : m_document(document), m_factory(document, UNO_QUERY_THROW), m_design(design)
     {
     }
 
@@ -267,11 +287,12 @@ private:
     void fillTitleSlide(const Reference<drawing::XDrawPage>& slide);
     void fillSectionSlide(const Reference<drawing::XDrawPage>& slide, int section);
     void writeGuidance(const Reference<drawing::XShape>& body, const QString& guidance);
-    static void styleBullets(const Reference<beans::XPropertySet>& paragraph);
+    void styleList(const Reference<beans::XPropertySet>& paragraph, bool subPoint) const;
     void setBackground(const Reference<drawing::XDrawPage>& page, sal_Int32 colour);
 
     Reference<lang::XComponent> m_document;
     Reference<lang::XMultiServiceFactory> m_factory;
+    const Design& m_design;
 };
 
 void TemplateBuilder::setBackground(const Reference<drawing::XDrawPage>& page, sal_Int32 colour)
@@ -286,59 +307,75 @@ void TemplateBuilder::setBackground(const Reference<drawing::XDrawPage>& page, s
 
 void TemplateBuilder::dressSectionMaster(const Reference<drawing::XDrawPage>& master)
 {
+    const Design& d = m_design;
     Reference<container::XNamed>(master, UNO_QUERY_THROW)->setName(OUString("Deckwright Section"));
-    setBackground(master, kWhite);
+    setBackground(master, d.background);
     const Reference<drawing::XShapes> shapes(master, UNO_QUERY_THROW);
-    addBlock(shapes, kNavy, 0, 0, kSlideWidth, kBandHeight);
-    addBlock(shapes, kAccent, 0, kBandHeight, kSlideWidth, 110);
-    addBlock(shapes, kRule, kMargin, kFooterTop - 250, kSlideWidth - 2 * kMargin, 25);
+    if (d.light) {
+        // A stripe down the left edge and a hairline under the title instead of a band.
+        addBlock(shapes, d.accent, 0, 0, 320, kSlideHeight);
+        addBlock(shapes, d.rule, kMargin, kBandHeight, kSlideWidth - 2 * kMargin, 25);
+    } else {
+        addBlock(shapes, d.band, 0, 0, kSlideWidth, kBandHeight);
+        addBlock(shapes, d.accent, 0, kBandHeight, kSlideWidth, 110);
+    }
+    addBlock(shapes, d.rule, kMargin, kFooterTop - 250, kSlideWidth - 2 * kMargin, 25);
 
     addText(shapes, QString(), {kMargin, kFooterTop, 15000, 600}, QStringLiteral("Marketing Plan"),
-            {10, kGrey, false, drawing::TextVerticalAdjust_CENTER});
+            {10, d.quiet, false, drawing::TextVerticalAdjust_CENTER});
 
-    // The slide number is a field, so it stays right when the user adds or moves slides.
+    // The slide's only number, and a field: it stays right when the user adds, moves or deletes
+    // slides, which a number written into the slide would not.
+    const TextLook numberLook{10, d.quiet, true, drawing::TextVerticalAdjust_CENTER, style::ParagraphAdjust_RIGHT};
     Reference<drawing::XShape> number =
-        addText(shapes, QString(), {kSlideWidth - kMargin - 3000, kFooterTop, 3000, 600}, QString(),
-                {10, kGrey, true, drawing::TextVerticalAdjust_CENTER, style::ParagraphAdjust_RIGHT});
+        addText(shapes, QString(), {kSlideWidth - kMargin - 3000, kFooterTop, 3000, 600}, QString(), numberLook);
     Reference<text::XText> text(number, UNO_QUERY_THROW);
     Reference<text::XTextContent> field(
         m_factory->createInstance(OUString("com.sun.star.text.TextField.PageNumber")), UNO_QUERY_THROW);
     text->insertTextContent(text->getEnd(), field, false);
-    applyLook(text, {10, kGrey, true, drawing::TextVerticalAdjust_CENTER, style::ParagraphAdjust_RIGHT});
+    applyLook(text, numberLook);
 }
 
 void TemplateBuilder::dressTitleMaster(const Reference<drawing::XDrawPage>& master)
 {
+    const Design& d = m_design;
     Reference<container::XNamed>(master, UNO_QUERY_THROW)->setName(OUString("Deckwright Title"));
-    setBackground(master, kNavy);
+    setBackground(master, d.cover);
     const Reference<drawing::XShapes> shapes(master, UNO_QUERY_THROW);
-    // A lighter panel on the right gives the cover some depth without a picture.
-    addBlock(shapes, kNavyLight, 20500, 0, kSlideWidth - 20500, kSlideHeight);
-    addBlock(shapes, kAccent, 20500, 0, 160, kSlideHeight);
-    addBlock(shapes, kAccent, 0, kSlideHeight - 500, kSlideWidth, 500);
+    // A panel on the right gives the cover some depth without a picture.
+    addBlock(shapes, d.coverPanel, 20500, 0, kSlideWidth - 20500, kSlideHeight);
+    addBlock(shapes, d.accent, 20500, 0, 160, kSlideHeight);
+    if (d.light) {
+        addBlock(shapes, d.accent, 0, 0, 320, kSlideHeight);
+    } else {
+        addBlock(shapes, d.accent, 0, kSlideHeight - 500, kSlideWidth, 500);
+    }
 }
 
 void TemplateBuilder::fillTitleSlide(const Reference<drawing::XDrawPage>& slide)
 {
+    const Design& d = m_design;
     const Reference<drawing::XShapes> shapes(slide, UNO_QUERY_THROW);
     // Order matters: the generator finds the plan title at position 1 and the product line at 2.
     addText(shapes, QStringLiteral("Plan Title"), {1800, 9300, 17600, 2600}, QStringLiteral("Plan title"),
-            {24, kPaleBlue});
+            {24, d.coverSubtitle});
     Reference<drawing::XShape> productLine =
         addText(shapes, QStringLiteral("Product Line"), {1800, 2400, 17600, 6200},
                 QStringLiteral("Product Name\nMarketing Plan"),
-                {44, kWhite, true, drawing::TextVerticalAdjust_BOTTOM});
+                {44, d.coverTitle, true, drawing::TextVerticalAdjust_BOTTOM});
     // A long product name shrinks to fit rather than running into the accent bar.
     Reference<beans::XPropertySet>(productLine, UNO_QUERY_THROW)
         ->setPropertyValue(OUString("TextFitToSize"), Any(drawing::TextFitToSizeType_AUTOFIT));
-    addBlock(shapes, kAccent, 1800, 8850, 2600, 140);
+    addBlock(shapes, d.accent, 1800, 8850, 2600, 140);
 }
 
-void TemplateBuilder::styleBullets(const Reference<beans::XPropertySet>& paragraph)
+void TemplateBuilder::styleList(const Reference<beans::XPropertySet>& paragraph, bool subPoint) const
 {
-    // The generator switches bullets on with the paragraph's own numbering settings and only
-    // changes the bullet character, so what is set here is how every generated point looks: a
-    // full-size bullet in the band's colour, hanging 9 mm before the text.
+    // The generator switches bullets on and off with the paragraph's own numbering settings and
+    // only changes the bullet character, and every paragraph it writes takes the settings of the
+    // first one. So what is set here is how every generated line sits: a point's bullet at the
+    // left edge with its text 9 mm in, wrapped lines under the text; a sub-point on the same
+    // level without a bullet, so its wrapped lines also start 9 mm in.
     Reference<container::XIndexReplace> rules(paragraph->getPropertyValue(OUString("NumberingRules")),
                                               UNO_QUERY_THROW);
     Sequence<beans::PropertyValue> level;
@@ -346,7 +383,9 @@ void TemplateBuilder::styleBullets(const Reference<beans::XPropertySet>& paragra
     beans::PropertyValue* settings = level.getArray();
     for (sal_Int32 i = 0; i < level.getLength(); ++i) {
         const OUString& name = settings[i].Name;
-        if (name == "BulletChar") {
+        if (name == "NumberingType") {
+            settings[i].Value <<= subPoint ? style::NumberingType::NUMBER_NONE : style::NumberingType::CHAR_SPECIAL;
+        } else if (name == "BulletChar") {
             settings[i].Value <<= OUString(u'\u2022');
         } else if (name == "BulletFont") {
             // A bullet in the office's own symbol font is saved as a private character of a
@@ -358,7 +397,7 @@ void TemplateBuilder::styleBullets(const Reference<beans::XPropertySet>& paragra
         } else if (name == "BulletRelSize") {
             settings[i].Value <<= sal_Int16(100);
         } else if (name == "BulletColor") {
-            settings[i].Value <<= kNavyLight;
+            settings[i].Value <<= m_design.bullet;
         } else if (name == "LeftMargin") {
             settings[i].Value <<= sal_Int32(900);
         } else if (name == "FirstLineOffset") {
@@ -367,6 +406,17 @@ void TemplateBuilder::styleBullets(const Reference<beans::XPropertySet>& paragra
     }
     rules->replaceByIndex(0, Any(level));
     paragraph->setPropertyValue(OUString("NumberingRules"), Any(rules));
+    paragraph->setPropertyValue(OUString("NumberingIsNumber"), Any(true));
+    paragraph->setPropertyValue(OUString("NumberingLevel"), Any(sal_Int16(0)));
+    // A sub-point starts with a TAB at the hanging first line. Tab positions count from the
+    // indent, so a stop just past it (0.01 mm) sends the TAB to the indent: the dash then stands
+    // where the points' text starts, and the sub-point's wrapped lines continue under it.
+    style::TabStop stop;
+    stop.Position = 1;
+    stop.Alignment = style::TabAlign_LEFT;
+    stop.DecimalChar = u'.';
+    stop.FillChar = u' ';
+    paragraph->setPropertyValue(OUString("ParaTabStops"), Any(Sequence<style::TabStop>(&stop, 1)));
 }
 
 void TemplateBuilder::writeGuidance(const Reference<drawing::XShape>& body, const QString& guidance)
@@ -388,9 +438,7 @@ void TemplateBuilder::writeGuidance(const Reference<drawing::XShape>& body, cons
         Reference<beans::XPropertySet> paragraph(paragraphs->nextElement(), UNO_QUERY_THROW);
         const bool subPoint = qs(Reference<text::XTextRange>(paragraph, UNO_QUERY_THROW)->getString())
                                   .startsWith(QLatin1Char('\t'));
-        styleBullets(paragraph);
-        paragraph->setPropertyValue(OUString("NumberingIsNumber"), Any(!subPoint));
-        paragraph->setPropertyValue(OUString("NumberingLevel"), Any(sal_Int16(subPoint ? -1 : 0)));
+        styleList(paragraph, subPoint);
         paragraph->setPropertyValue(OUString("ParaBottomMargin"), Any(sal_Int32(120)));
         // Set on the characters rather than the paragraph: a size held by the paragraph alone
         // is not what the office writes into the saved file.
@@ -398,7 +446,7 @@ void TemplateBuilder::writeGuidance(const Reference<drawing::XShape>& body, cons
             text->createTextCursorByRange(Reference<text::XTextRange>(paragraph, UNO_QUERY_THROW)),
             UNO_QUERY_THROW);
         characters->setPropertyValue(OUString("CharFontName"), Any(kFont));
-        characters->setPropertyValue(OUString("CharColor"), Any(kInk));
+        characters->setPropertyValue(OUString("CharColor"), Any(m_design.ink));
         characters->setPropertyValue(OUString("CharHeight"), Any(subPoint ? 22.0F : 24.0F));
     }
 }
@@ -408,17 +456,18 @@ void TemplateBuilder::fillSectionSlide(const Reference<drawing::XDrawPage>& slid
     const deckwright::PlanSection& plan = deckwright::PlanSections::all()[section];
     const Reference<drawing::XShapes> shapes(slide, UNO_QUERY_THROW);
 
-    addText(shapes, QStringLiteral("Section"), {kMargin, 420, 20000, 520},
-            QStringLiteral("MARKETING PLAN  \u00B7  %1 / 16").arg(section + 1, 2, 10, QLatin1Char('0')),
-            {11, kPaleBlue, true});
+    // The slide's number is the footer's field alone: a second count here ("01 / 16") would
+    // go wrong as soon as slides are added or moved.
+    addText(shapes, QStringLiteral("Section"), {kMargin, 420, 20000, 520}, QStringLiteral("MARKETING PLAN"),
+            {11, m_design.label, true});
     // A caption's doubled space is a quirk of the tab, not something a slide title should show.
     addText(shapes, QStringLiteral("Title"), {kMargin, 950, kSlideWidth - 2 * kMargin, 1450},
-            plan.caption.simplified(), {30, kWhite, true, drawing::TextVerticalAdjust_CENTER});
+            plan.caption.simplified(), {30, m_design.title, true, drawing::TextVerticalAdjust_CENTER});
 
     const sal_Int32 bodyTop = kBandHeight + 800;
     Reference<drawing::XShape> body = addText(
         shapes, plan.shapeName, {kMargin, bodyTop, kSlideWidth - 2 * kMargin, kFooterTop - 400 - bodyTop},
-        QString(), {24, kInk});
+        QString(), {24, m_design.ink});
     // A long statement shrinks to fit instead of running over the footer.
     Reference<beans::XPropertySet>(body, UNO_QUERY_THROW)
         ->setPropertyValue(OUString("TextFitToSize"), Any(drawing::TextFitToSizeType_AUTOFIT));
@@ -496,11 +545,12 @@ void verify(deckwright::om::Automation& automation, const QString& file)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: build_template <output.pptx>\n");
+    const bool light = argc == 3 && std::strcmp(argv[1], "--light") == 0;
+    if (argc != 2 && !light) {
+        std::fprintf(stderr, "usage: build_template [--light] <output.pptx>\n");
         return 2;
     }
-    const QString output = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const QString output = QFileInfo(QString::fromLocal8Bit(argv[argc - 1])).absoluteFilePath();
     // The local side of the bridge needs the office's type libraries to talk to it at all.
     if (qEnvironmentVariableIsEmpty("URE_BOOTSTRAP")) {
         qputenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc");
@@ -514,7 +564,7 @@ int main(int argc, char* argv[])
         const Sequence<beans::PropertyValue> hidden(hiddenArguments, 1);
         Reference<lang::XComponent> document = office.desktop()->loadComponentFromURL(
             OUString("private:factory/simpress"), OUString("_blank"), 0, hidden);
-        TemplateBuilder(document).build();
+        TemplateBuilder(document, light ? kLight : kStandard).build();
 
         const beans::PropertyValue pptxArguments[] = {
             property(OUString("FilterName"), Any(OUString("Impress MS PowerPoint 2007 XML"))),

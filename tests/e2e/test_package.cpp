@@ -96,6 +96,7 @@ void TestPackage::lists_data()
     QTest::addColumn<QString>("entry");
     QTest::newRow("program") << QStringLiteral("./usr/lib/deckwright/deckwright");
     QTest::newRow("template") << QStringLiteral("./usr/lib/deckwright/marketing_plan.pptx");
+    QTest::newRow("light template") << QStringLiteral("./usr/lib/deckwright/marketing_plan_light.pptx");
     QTest::newRow("hand cursor") << QStringLiteral("./usr/lib/deckwright/HAND-M.CUR");
     QTest::newRow("command") << QStringLiteral("./usr/bin/deckwright -> ../lib/deckwright/deckwright");
     QTest::newRow("desktop entry") << QStringLiteral(

@@ -409,6 +409,11 @@ QList<OfficeParagraph> TestOffice::paragraphs(const QString& file, int slide, co
                     if (setting.Name == "BulletFont" && (setting.Value >>= font)) {
                         paragraph.bulletFont = toQString(font.Name);
                     }
+                    if (setting.Name == "NumberingType") {
+                        sal_Int16 type = -1;
+                        setting.Value >>= type;
+                        paragraph.numberingType = type;
+                    }
                     if (setting.Name == "BulletChar") {
                         rtl::OUString bullet;
                         setting.Value >>= bullet;

@@ -25,11 +25,14 @@ struct OfficeParagraph
     QString text;
     int numberingLevel = -1; // -1: not in a list, no bullet
     bool isNumber = false;
+    // Of the numbering rules' first level; NUMBER_NONE (5) draws no bullet.
+    int numberingType = -1;
     QString bulletChar; // of the numbering rules' first level
     QString bulletFont;
     QList<OfficePortion> portions;
 
-    bool bulleted() const { return numberingLevel >= 0; }
+    bool bulleted() const { return numberingLevel >= 0 && numberingType != kNoNumbering; }
+    static constexpr int kNoNumbering = 5;
 };
 
 // An office of the test's own: soffice.bin started directly, so that the process we hold is

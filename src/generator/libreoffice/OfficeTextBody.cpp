@@ -199,9 +199,15 @@ void OfficeTextBody::setBullet(OfficeSpan span, int textLength, Bullet bullet)
                        {"NumberingLevel", uno::Any(sal_Int16(0))},
                        {"NumberingRules", uno::Any(rules)}});
     } else {
-        // NumberingIsNumber alone comes back after the presentation is saved and reloaded; the
-        // level of -1 is what takes the paragraph out of the list.
-        setProperties({{"NumberingIsNumber", uno::Any(false)}, {"NumberingLevel", uno::Any(sal_Int16(-1))}});
+        // A hidden bullet leaves the paragraph where the template's indents put it, as in the
+        // presentation program the generator was written for: the paragraph stays on the list's
+        // first level, whose bullet is no character at all. Taken out of the list (level -1), it
+        // would lose the indents and its wrapped lines would start at the shape's left edge, left
+        // of the points' text. NumberingIsNumber false alone comes back as a bullet after the
+        // presentation is saved and reloaded; a level whose type is "none" does not.
+        setProperties({{"NumberingIsNumber", uno::Any(true)},
+                       {"NumberingLevel", uno::Any(sal_Int16(0))},
+                       {"NumberingRules", uno::Any(noBulletRules())}});
     }
     m_knownBullet = KnownBullet{span, bullet};
 }
@@ -264,6 +270,22 @@ uno::Reference<css::container::XIndexReplace> OfficeTextBody::plainBulletRules()
     rules->replaceByIndex(0, uno::Any(level));
     m_plainBulletRules = rules;
     return m_plainBulletRules;
+}
+
+// The same rules with no bullet on their first level, so a sub-point keeps the points' indents.
+uno::Reference<css::container::XIndexReplace> OfficeTextBody::noBulletRules()
+{
+    if (m_noBulletRules.is()) {
+        return m_noBulletRules;
+    }
+    uno::Reference<css::container::XIndexReplace> rules(
+        m_cursorProperties->getPropertyValue("NumberingRules"), uno::UNO_QUERY_THROW);
+    uno::Sequence<css::beans::PropertyValue> level;
+    rules->getByIndex(0) >>= level;
+    setLevelSetting(level, "NumberingType", uno::Any(css::style::NumberingType::NUMBER_NONE));
+    rules->replaceByIndex(0, uno::Any(level));
+    m_noBulletRules = rules;
+    return m_noBulletRules;
 }
 
 } // namespace deckwright::libreoffice

@@ -84,6 +84,7 @@ private:
     // Sets properties of the selection; `properties` must be sorted by name.
     void setProperties(std::initializer_list<std::pair<const char*, css::uno::Any>> properties);
     css::uno::Reference<css::container::XIndexReplace> plainBulletRules();
+    css::uno::Reference<css::container::XIndexReplace> noBulletRules();
 
     std::shared_ptr<OfficeDocument> m_document;
     css::uno::Reference<css::text::XText> m_text;
@@ -102,6 +103,7 @@ private:
     // The length of the text when changes were last handed on, as far as it was known then.
     qsizetype m_committedLength = 0;
     css::uno::Reference<css::container::XIndexReplace> m_plainBulletRules;
+    css::uno::Reference<css::container::XIndexReplace> m_noBulletRules;
 };
 
 } // namespace deckwright::libreoffice

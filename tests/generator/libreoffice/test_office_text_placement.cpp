@@ -189,15 +189,16 @@ void TestOfficeTextPlacement::savedFileKeepsBulletsAndSizes()
     QCOMPARE(inFile[2].bullet, kBullet);
     QCOMPARE(inFile[3].text, QStringLiteral("\t  - indented"));
     QVERIFY(inFile[3].bullet != kBullet);
-    QCOMPARE(inFile[4].text, QString());
+    // An empty last paragraph on the list level is stored with a space, as an empty bulleted one.
+    QCOMPARE(inFile[4].text.trimmed(), QString());
     QVERIFY(inFile[4].bullet != kBullet);
 
     // And the office reads back the same paragraphs and bullets.
     m_office->automation()->create()->open(saved);
     const auto written = m_office->paragraphs(m_file, 2, kShape);
     const auto reloaded = m_office->paragraphs(saved, 2, kShape);
-    // The office drops the empty paragraph after the last line when it reads the file.
-    QCOMPARE(reloaded.size(), written.size() - 1);
+    // The empty paragraph after the last line stays on the list level too, so it comes back.
+    QCOMPARE(reloaded.size(), written.size());
     for (qsizetype i = 0; i < reloaded.size(); ++i) {
         QCOMPARE(reloaded[i].text.trimmed(), written[i].text.trimmed());
         QCOMPARE(reloaded[i].bulleted(), written[i].bulleted());

@@ -284,12 +284,12 @@ Plan read(const QByteArray& contents)
             const PlanSection* section = sectionByCaption(*caption);
             if (!section) {
                 const PlanSection* nearest = nearestSection(*caption);
-                throw PlanFileError(
-                    number, QStringLiteral("\"%1\" is not a section of the plan; %2the sections are %3")
-                                .arg(*caption,
-                                     nearest ? QStringLiteral("did you mean \"%1\"? ").arg(nearest->caption)
-                                             : QString(),
-                                     knownCaptions()));
+                const QString guess = nearest
+                                          ? QStringLiteral("did you mean \"%1\"? The").arg(nearest->caption)
+                                          : QStringLiteral("the");
+                throw PlanFileError(number,
+                                    QStringLiteral("\"%1\" is not a section of the plan; %2 sections are %3")
+                                        .arg(*caption, guess, knownCaptions()));
             }
             if (const auto earlier = headingLines.find(section->key); earlier != headingLines.end()) {
                 throw PlanFileError(number, QStringLiteral("the section \"%1\" was already given on line %2")

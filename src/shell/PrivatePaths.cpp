@@ -190,9 +190,8 @@ bool writableByOthers(const QString& path, const struct stat& status)
 
 bool ownedByRoot(uid_t owner)
 {
-    static const bool mapped = inUserNamespace();
-    static const uid_t overflow = overflowUid();
-    return owner == 0 || (mapped && owner == overflow);
+    // Read afresh each time: it is asked only about owners that are neither root nor this user.
+    return owner == 0 || (owner == overflowUid() && inUserNamespace());
 }
 
 QString followOwnLinks(const QString& path)
@@ -263,7 +262,7 @@ QString ancestorProblem(const QString& path)
         if (!lstatOf(folder, status)) {
             return QStringLiteral("the folder %1 cannot be examined").arg(folder);
         }
-        if (!ownedByRoot(status.st_uid) && status.st_uid != ::geteuid()) {
+        if (status.st_uid != ::geteuid() && !ownedByRoot(status.st_uid)) {
             return QStringLiteral("the folder %1 belongs to another user").arg(folder);
         }
         if (writableByOthers(folder, status) && (status.st_mode & S_ISVTX) == 0) {

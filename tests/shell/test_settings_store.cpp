@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <pwd.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,8 +116,8 @@ private slots:
     void storeIsPrivateToItsUser();
     void storeOthersControlIsRefusedUntouched_data();
     void storeOthersControlIsRefusedUntouched();
-    void groupWritableFolderOfTheSecondUser_data();
-    void groupWritableFolderOfTheSecondUser();
+    void storeOfTheSecondUser_data();
+    void storeOfTheSecondUser();
 };
 
 void TestSettingsStore::valuesComeBackExactly_data()
@@ -547,17 +549,19 @@ void TestSettingsStore::storeOthersControlIsRefusedUntouched()
     QCOMPARE(snapshot(), before);
 }
 
-void TestSettingsStore::groupWritableFolderOfTheSecondUser_data()
+void TestSettingsStore::storeOfTheSecondUser_data()
 {
     QTest::addColumn<QString>("group");
     QTest::addColumn<int>("status");
     QTest::newRow("the user's private group") << "private" << 0;
     QTest::newRow("the user's group with another member") << "shared private" << 1;
     QTest::newRow("a group of other users") << "users" << 1;
+    QTest::newRow("a user namespace, where root's folders show as the overflow user") << "namespace" << 0;
 }
 
-// Run as another user than root, whose folder may be group-writable for a group of their own.
-void TestSettingsStore::groupWritableFolderOfTheSecondUser()
+// Run as another user than root: their folder may be group-writable for a group of their own
+// alone, and root's folders may show as the overflow user.
+void TestSettingsStore::storeOfTheSecondUser()
 {
     QFETCH(QString, group);
     QFETCH(int, status);
@@ -574,8 +578,15 @@ void TestSettingsStore::groupWritableFolderOfTheSecondUser()
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0 &&
             ::mkdir(folder.constData(), 0770) == 0);
     QCOMPARE(::chown(folder.constData(), other.uid(), group == "users" ? 100 : other.gid()), 0);
-    QCOMPARE(::chmod(folder.constData(), 0770), 0);
+    QCOMPARE(::chmod(folder.constData(), group == "namespace" ? 0700 : 0770), 0);
     const pid_t child = other.runAs([&] {
+        QFile map(QStringLiteral("/proc/self/uid_map"));
+        const QByteArray uid = QByteArray::number(::getuid());
+        // A process that changed its user may not write its own /proc files until it says so.
+        if (group == "namespace" &&
+            (::prctl(PR_SET_DUMPABLE, 1) != 0 || ::unshare(CLONE_NEWUSER) != 0 ||
+             !map.open(QIODevice::WriteOnly) || map.write(uid + ' ' + uid + " 1\n") <= 0 || !map.flush()))
+            return 3;
         SettingsStore store(QFile::decodeName(folder) + QStringLiteral("/settings.sqlite"));
         try {
             save(store, QStringLiteral("Company Name"), QStringLiteral("Acme"));
@@ -586,6 +597,8 @@ void TestSettingsStore::groupWritableFolderOfTheSecondUser()
     });
     int result = -1;
     QCOMPARE(::waitpid(child, &result, 0), child);
+    if (WEXITSTATUS(result) == 3)
+        QSKIP("no user namespace can be made here");
     QCOMPARE(WEXITSTATUS(result), status);
 }
 

@@ -7,6 +7,7 @@
 #include "generator/TemplateChoice.h"
 #include "plan/PlanFile.h"
 #include "plan/PlanSections.h"
+#include "shell/FileDescriptor.h"
 #include "shell/MessageSeam.h"
 #include "shell/SettingsStore.h"
 #include "shell/SystemError.h"
@@ -14,12 +15,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTextStream>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
+#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,39 +64,163 @@ private:
     int m_shown = 0;
 };
 
-// A deck interrupted by Ctrl+C or a polite kill leaves no half-written file beside the
-// destination. The path is copied into a fixed buffer beforehand, since a signal handler may
-// not allocate.
-char interruptedFile[4096];
+// Ctrl+C, a polite kill or a closed terminal stops the run between two steps: the handler only
+// notes the signal, and the run then ends its office properly (so that the office removes its
+// own sockets and temporary files) and removes everything of its own. A second signal ends the
+// program at once.
+volatile std::sig_atomic_t stoppedBy = 0;
 
-void removeInterruptedFile(int signalNumber)
+void noteStop(int signalNumber)
 {
-    ::unlink(interruptedFile);
-    ::signal(signalNumber, SIG_DFL);
-    ::raise(signalNumber);
+    stoppedBy = signalNumber;
 }
 
-class RemovedWhenInterrupted
+class StopOnSignals
 {
 public:
-    explicit RemovedWhenInterrupted(const QString& path)
+    StopOnSignals()
     {
-        const QByteArray encoded = QFile::encodeName(path);
-        if (encoded.size() < qsizetype(sizeof(interruptedFile))) {
-            std::memcpy(interruptedFile, encoded.constData(), size_t(encoded.size()) + 1);
-            for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-                ::signal(signalNumber, removeInterruptedFile);
-            }
+        stoppedBy = 0;
+        struct sigaction action = {};
+        action.sa_handler = noteStop;
+        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        for (const int signalNumber : kSignals) {
+            ::sigaction(signalNumber, &action, nullptr);
         }
     }
-    ~RemovedWhenInterrupted()
+    ~StopOnSignals()
     {
-        for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const int signalNumber : kSignals) {
             ::signal(signalNumber, SIG_DFL);
         }
     }
-    RemovedWhenInterrupted(const RemovedWhenInterrupted&) = delete;
-    RemovedWhenInterrupted& operator=(const RemovedWhenInterrupted&) = delete;
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+    static bool stopped() { return stoppedBy != 0; }
+    // What a shell expects of a program ended by a signal: 128 and the signal's number.
+    static int report(QTextStream& err)
+    {
+        err << "Interrupted: nothing was written.\n";
+        err.flush();
+        return 128 + int(stoppedBy);
+    }
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+};
+
+// The deck's file beside its destination, made by us and then only ever reached through its
+// descriptor: in a folder where others may rename entries, whatever they swap in under its name
+// is never written, never has its mode changed and is never renamed over the destination.
+class PartialDeck
+{
+public:
+    // Throws nothing; error() is set when the file could not be made.
+    explicit PartialDeck(const QFileInfo& destination)
+    {
+        m_folder.reset(::open(QFile::encodeName(destination.absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (m_folder.get() < 0) {
+            m_error = errno;
+            return;
+        }
+        m_destinationName = QFile::encodeName(destination.fileName());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_name = QFile::encodeName(QStringLiteral(".%1.%2.%3")
+                                           .arg(destination.completeBaseName())
+                                           .arg(QRandomGenerator::system()->generate64(), 0, 36)
+                                           .arg(destination.suffix()));
+            m_file.reset(::openat(m_folder.get(), m_name.constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (m_file.get() >= 0 || errno != EEXIST) {
+                break;
+            }
+        }
+        struct stat status = {};
+        if (m_file.get() < 0 || ::fstat(m_file.get(), &status) != 0) {
+            m_error = errno;
+            m_file.reset();
+            return;
+        }
+        m_device = status.st_dev;
+        m_inode = status.st_ino;
+    }
+    ~PartialDeck()
+    {
+        if (m_file.get() >= 0 && isStillOurs()) {
+            ::unlinkat(m_folder.get(), m_name.constData(), 0);
+        }
+    }
+    PartialDeck(const PartialDeck&) = delete;
+    PartialDeck& operator=(const PartialDeck&) = delete;
+
+    int error() const { return m_error; }
+
+    // Copies the saved deck into the file, gives it the destination's mode, and renames it over
+    // the destination. Returns an error message, or empty on success.
+    QString commit(const QString& saved)
+    {
+        QFile source(saved);
+        if (!source.open(QIODevice::ReadOnly)) {
+            return source.errorString();
+        }
+        while (!source.atEnd()) {
+            const QByteArray chunk = source.read(1 << 20);
+            if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
+                return source.errorString();
+            }
+            for (qsizetype done = 0; done < chunk.size();) {
+                const ssize_t written = ::write(m_file.get(), chunk.constData() + done, size_t(chunk.size() - done));
+                if (written < 0 && errno != EINTR) {
+                    return systemError(errno);
+                }
+                done += std::max<ssize_t>(written, 0);
+            }
+        }
+        if (::fchmod(m_file.get(), destinationMode()) != 0 || ::fsync(m_file.get()) != 0) {
+            return systemError(errno);
+        }
+        if (!isStillOurs()) {
+            return QStringLiteral("someone else replaced the file it was being written to");
+        }
+        if (::renameat(m_folder.get(), m_name.constData(), m_folder.get(), m_destinationName.constData()) != 0) {
+            return systemError(errno);
+        }
+        m_file.reset();
+        return {};
+    }
+
+private:
+    bool isStillOurs() const
+    {
+        struct stat status = {};
+        return ::fstatat(m_folder.get(), m_name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+               status.st_dev == m_device && status.st_ino == m_inode;
+    }
+
+    // A deck replaced keeps the mode its owner gave it (a private one stays private); a new one
+    // gets what any program's new file gets, since a deck is meant to be shared.
+    mode_t destinationMode() const
+    {
+        struct stat status = {};
+        if (::fstatat(m_folder.get(), m_destinationName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode)) {
+            return status.st_mode & 07777;
+        }
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return 0666 & ~mask;
+    }
+
+    FileDescriptor m_folder;
+    FileDescriptor m_file;
+    QByteArray m_name;
+    QByteArray m_destinationName;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    int m_error = 0;
 };
 
 // A run without a window has nobody to watch the slides fill, so it does not pause.
@@ -107,15 +233,6 @@ public:
     }
     ~NoPauses() { LessonPlan::setPauseHook(nullptr); }
 };
-
-// The permissions a file made by any ordinary program gets, rather than the temporary file's
-// private ones: the deck is meant to be shared.
-void giveUsualPermissions(const QString& path)
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
-}
 
 } // namespace
 
@@ -150,35 +267,38 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
         }
     }
 
-    // The deck is written beside its destination under a name of its own and renamed at the end,
-    // so the destination holds a whole deck or stays as it was. Making that file first also
-    // finds an unwritable destination before the office is started.
+    // The office saves the deck into a private folder of the run's own, and the bytes are then
+    // copied into a file of ours beside the destination and renamed over it, so the destination
+    // holds a whole deck or stays as it was. Making that file first also finds an unwritable
+    // destination before the office is started.
     const QFileInfo destination(request.deck);
     if (destination.isDir()) {
         return fail(err, QStringLiteral("%1 is a folder").arg(request.deck));
     }
-    QTemporaryFile partial(destination.absoluteDir().filePath(
-        QStringLiteral(".%1.XXXXXX.%2").arg(destination.completeBaseName(), destination.suffix())));
-    if (!partial.open()) {
-        return fail(err, QStringLiteral("%1 cannot be written: %2").arg(request.deck, partial.errorString()));
+    PartialDeck partial(destination);
+    if (partial.error() != 0) {
+        return fail(err, QStringLiteral("%1 cannot be written: %2").arg(request.deck, systemError(partial.error())));
     }
-    partial.close();
-    const RemovedWhenInterrupted cleanUp(partial.fileName());
-    // The run's working copy goes to a folder of its own, so a run in the window at the same
-    // time keeps its own.
+    const StopOnSignals stopOnSignals;
+    // The run's working copy, the saved deck and the office's temporary files all go to a folder
+    // of the run's own, removed with everything in it when the run ends, however it ends.
     QTemporaryDir workFolder;
     if (!workFolder.isValid()) {
         return fail(err,
                     QStringLiteral("no temporary folder could be made: %1").arg(workFolder.errorString()));
     }
+    const QString saved = workFolder.filePath(QStringLiteral("deck.") + destination.suffix());
 
     err << "Starting LibreOffice without a window...\n";
     err.flush();
-    HeadlessOffice office(request.office);
+    HeadlessOffice::Options officeOptions = request.office;
+    officeOptions.temporaryFolder = workFolder.path();
+    officeOptions.stopRequested = &StopOnSignals::stopped;
+    HeadlessOffice office(officeOptions);
     try {
         office.start();
     } catch (const om::AutomationError& error) {
-        return fail(err, QString::fromUtf8(error.what()));
+        return StopOnSignals::stopped() ? StopOnSignals::report(err) : fail(err, QString::fromUtf8(error.what()));
     }
 
     StandardErrorMessages messages(err);
@@ -222,26 +342,33 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
         .planTitle = [&] { return plan.planTitle.value_or(QString()); },
         .programFolder = request.programFolder,
         .environment = environment,
+        .stopRequested = &StopOnSignals::stopped,
         .templateFile = request.templateFile,
     };
     LessonPlan::GenerateMarketPlan(sources);
+    if (StopOnSignals::stopped()) {
+        office.stop();
+        return StopOnSignals::report(err);
+    }
     if (messages.shown() > 0) {
         return fail(err, QStringLiteral("%1 was not written because a step failed.").arg(request.deck));
     }
     try {
-        office.savePresentation(partial.fileName(), *format);
+        office.savePresentation(saved, *format);
     } catch (const om::AutomationError& error) {
-        return fail(
-            err,
-            QStringLiteral("%1 could not be saved: %2").arg(request.deck, QString::fromUtf8(error.what())));
+        office.stop();
+        return StopOnSignals::stopped()
+                   ? StopOnSignals::report(err)
+                   : fail(err, QStringLiteral("%1 could not be saved: %2 LibreOffice's own messages are in %3.")
+                                   .arg(request.deck, QString::fromUtf8(error.what()), office.logFile()));
     }
     office.stop();
-    giveUsualPermissions(partial.fileName());
-    if (::rename(QFile::encodeName(partial.fileName()).constData(),
-                 QFile::encodeName(destination.absoluteFilePath()).constData()) != 0) {
-        return fail(err, QStringLiteral("%1 could not be written: %2").arg(request.deck, systemError(errno)));
+    if (StopOnSignals::stopped()) {
+        return StopOnSignals::report(err);
     }
-    partial.setAutoRemove(false);
+    if (const QString problem = partial.commit(saved); !problem.isEmpty()) {
+        return fail(err, QStringLiteral("%1 could not be written: %2").arg(request.deck, problem));
+    }
     err << "Wrote " << request.deck << '\n';
     err.flush();
     return 0;

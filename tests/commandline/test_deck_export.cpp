@@ -5,17 +5,24 @@
 #include "plan/PlanSections.h"
 #include "shell/SettingsStore.h"
 #include "support/PptxReader.h"
+#include "support/SecondUser.h"
 #include "support/TestOffice.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <dirent.h>
+#include <optional>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 using namespace deckwright;
 using namespace deckwright::test;
@@ -42,6 +49,56 @@ Plan plan()
         plan.statements[keyOf(section)] = QStringLiteral("Point %1 of the plan\r\n- detail %1").arg(section);
     }
     return plan;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat status = {};
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return status.st_mode & 07777;
+}
+
+// What the office that the program started has made in /tmp: the folder of the pipe it listens
+// on, and its single-instance socket, which the office names after its profile (the MD5 of the
+// profile's URL in UTF-16, each byte in hex without a leading zero).
+QStringList officeSocketsOf(qint64 programPid)
+{
+    const QByteArray child = readFile(QStringLiteral("/proc/%1/task/%1/children").arg(programPid)).trimmed();
+    const auto partsOf = [&child](const char* file) {
+        return readFile(QStringLiteral("/proc/%1/%2").arg(QString::fromLatin1(child), QLatin1String(file))).split('\0');
+    };
+    QStringList sockets;
+    const QString prefix = QStringLiteral("/tmp/OSL_PIPE_%1_").arg(::getuid());
+    for (const QByteArray& argument : partsOf("cmdline")) {
+        if (argument.startsWith("--accept=pipe,name=")) {
+            sockets << QFileInfo(prefix + QString::fromUtf8(argument.mid(19, argument.indexOf(';') - 19))).path();
+        }
+    }
+    for (const QByteArray& variable : partsOf("environ")) {
+        if (variable.startsWith("UserInstallation=")) {
+            const QString url = QString::fromUtf8(variable.mid(17));
+            const QByteArray digest = QCryptographicHash::hash(
+                QByteArray(reinterpret_cast<const char*>(url.utf16()), url.size() * 2), QCryptographicHash::Md5);
+            QString hash;
+            for (const char byte : digest) {
+                hash += QString::number(quint8(byte), 16);
+            }
+            sockets << prefix + QStringLiteral("SingleOfficeIPC_") + hash;
+        }
+    }
+    return sockets;
 }
 
 QString run(const QString& program, const QStringList& arguments)
@@ -77,15 +134,21 @@ private slots:
     void writesEachFormat_data()
     {
         QTest::addColumn<QString>("deck");
-        QTest::newRow("pptx") << QStringLiteral("deck.pptx");
-        QTest::newRow("odp, upper-case extension") << QStringLiteral("deck.ODP");
-        QTest::newRow("pdf") << QStringLiteral("deck.pdf");
+        // The mode of a deck already there, which the new one keeps; 0 for none.
+        QTest::addColumn<int>("earlierMode");
+        QTest::newRow("pptx") << QStringLiteral("deck.pptx") << 0;
+        QTest::newRow("odp, upper-case extension") << QStringLiteral("deck.ODP") << 0;
+        QTest::newRow("pdf over a private one") << QStringLiteral("deck.pdf") << 0600;
     }
 
     void writesEachFormat()
     {
         QFETCH(QString, deck);
+        QFETCH(int, earlierMode);
         const QString path = m_folder.filePath(deck);
+        if (earlierMode != 0) {
+            QVERIFY(writeFile(path, "an earlier deck") && ::chmod(QFile::encodeName(path).constData(), earlierMode) == 0);
+        }
         QString messages;
         QTextStream err(&messages);
         // The run lets events through at every step; each look asks the display for any window
@@ -109,6 +172,9 @@ private slots:
         QCOMPARE(windows, QSet<QString>());
         QCOMPARE(status, 0);
         QVERIFY2(QFile::exists(path), qPrintable(messages));
+        const mode_t umask = ::umask(0);
+        ::umask(umask);
+        QCOMPARE(modeOf(path), earlierMode != 0 ? mode_t(earlierMode) : 0666 & ~umask);
         for (int slide = 1; slide <= 17; ++slide) {
             QVERIFY2(messages.contains(QStringLiteral("Slide %1 of 17").arg(slide)), qPrintable(messages));
         }
@@ -157,6 +223,11 @@ private slots:
         QTest::newRow("failing step")
             << QStringLiteral("failed.pptx") << m_folder.filePath(QStringLiteral("empty"))
             << QStringLiteral("Application Error: ");
+        // A member of the folder's group swaps the file being written for a link to the user's
+        // private file, in a shared folder without the sticky bit.
+        QTest::newRow("group member swaps the part for a link")
+            << QStringLiteral("shared/deck.pptx") << programFolder
+            << QStringLiteral("someone else replaced the file");
     }
 
     void refusesWithoutWritingAFile()
@@ -166,13 +237,56 @@ private slots:
         QFETCH(QString, message);
         QDir(m_folder.path()).mkpath(QStringLiteral("folder.pdf"));
         QDir(m_folder.path()).mkpath(QStringLiteral("empty"));
-        const QString path = m_folder.filePath(deck);
+        QTemporaryDir sharedTop;
+        QString path = m_folder.filePath(deck);
+        std::optional<SecondUser> other;
+        pid_t swapper = -1;
+        const QString secret = m_folder.filePath(QStringLiteral("secret.txt"));
+        if (deck.startsWith(QStringLiteral("shared/"))) {
+            other.emplace();
+            if (!other->available()) {
+                QSKIP(qPrintable(other->skipReason()));
+            }
+            path = sharedTop.filePath(deck);
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            const QByteArray shared = QFile::encodeName(QFileInfo(path).path());
+            QVERIFY(::chmod(QFile::encodeName(sharedTop.path()).constData(), 0711) == 0 &&
+                    ::chown(shared.constData(), 0, other->gid()) == 0 && ::chmod(shared.constData(), 0770) == 0);
+            QVERIFY(writeFile(secret, "secret") && ::chmod(QFile::encodeName(secret).constData(), 0600) == 0);
+            const QByteArray target = QFile::encodeName(secret);
+            swapper = other->runAs([&shared, &target] {
+                for (;;) {
+                    DIR* folder = ::opendir(shared.constData());
+                    while (const dirent* entry = folder ? ::readdir(folder) : nullptr) {
+                        const QByteArray name = shared + '/' + entry->d_name;
+                        if (entry->d_name[0] == '.' && entry->d_type == DT_REG && ::unlink(name.constData()) == 0) {
+                            (void)::symlink(target.constData(), name.constData());
+                        }
+                    }
+                    if (folder) {
+                        ::closedir(folder);
+                    }
+                    ::usleep(1000);
+                }
+                return 0;
+            });
+        }
+        const auto endSwapper = qScopeGuard([swapper] {
+            if (swapper > 0) {
+                ::kill(swapper, SIGKILL);
+                ::waitpid(swapper, nullptr, 0);
+            }
+        });
         DeckCommand::Request request = this->request(path);
         request.programFolder = programFolder;
         QString messages;
         QTextStream err(&messages);
         QVERIFY(DeckCommand::exportDeck(store(), request, err) != 0);
         QVERIFY2(messages.contains(message), qPrintable(messages));
+        if (other) {
+            QCOMPARE(readFile(secret), QByteArray("secret"));
+            QCOMPARE(modeOf(secret), mode_t(0600));
+        }
         if (!QFileInfo(path).isDir()) {
             QVERIFY(!QFile::exists(path));
         }
@@ -210,22 +324,41 @@ private slots:
         QVERIFY(run(QStringLiteral("pdfinfo"), {m_folder.filePath(QStringLiteral("program.pdf"))})
                     .contains(QRegularExpression(QStringLiteral("Pages:\\s+17\\n"))));
 
-        // Ended half-way, it leaves neither the deck nor a part of it.
-        QProcess interrupted;
-        interrupted.setProcessEnvironment(environment);
-        interrupted.setReadChannel(QProcess::StandardError);
-        interrupted.start(qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/deckwright"),
-                          {QStringLiteral("--export"), m_folder.filePath(QStringLiteral("cut.pdf")),
-                           QStringLiteral("--plan"), m_planFile});
-        QByteArray said;
-        while (!said.contains("Slide 2 of") && interrupted.waitForReadyRead(60000)) {
+        // Stopped half-way by Ctrl+C or a polite kill, it says so, ends its office so that the
+        // office cleans up after itself, and leaves nothing: no part of the deck, no lock of the
+        // office beside it, nothing in its temporary folder, no socket in /tmp.
+        for (const int signalNumber : {SIGINT, SIGTERM}) {
+            QTemporaryDir temp;
+            environment.insert(QStringLiteral("TMPDIR"), temp.path());
+            QProcess interrupted;
+            interrupted.setProcessEnvironment(environment);
+            interrupted.setReadChannel(QProcess::StandardError);
+            interrupted.start(qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/deckwright"),
+                              {QStringLiteral("--export"), m_folder.filePath(QStringLiteral("cut.pdf")),
+                               QStringLiteral("--plan"), m_planFile});
+            QByteArray said;
+            while (!said.contains("Slide 2 of") && interrupted.waitForReadyRead(60000)) {
+                said += interrupted.readAllStandardError();
+            }
+            const QStringList sockets = officeSocketsOf(interrupted.processId());
+            QCOMPARE(sockets.size(), 2);
+            for (const QString& socket : sockets) {
+                QVERIFY2(QFileInfo::exists(socket), qPrintable(socket));
+            }
+            ::kill(pid_t(interrupted.processId()), signalNumber);
+            QVERIFY(interrupted.waitForFinished(60000));
             said += interrupted.readAllStandardError();
+            QCOMPARE(interrupted.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(interrupted.exitCode(), 128 + signalNumber);
+            QVERIFY2(said.endsWith("\nInterrupted: nothing was written.\n"), said.constData());
+            QCOMPARE(QDir(m_folder.path()).entryList({QStringLiteral("*cut*")}, QDir::Files | QDir::Hidden),
+                     QStringList());
+            QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                     QStringList());
+            for (const QString& socket : sockets) {
+                QVERIFY2(!QFileInfo::exists(socket) && !QFileInfo(socket).isSymLink(), qPrintable(socket));
+            }
         }
-        interrupted.terminate();
-        QVERIFY(interrupted.waitForFinished(60000));
-        QVERIFY(interrupted.exitCode() != 0 || interrupted.exitStatus() == QProcess::CrashExit);
-        QCOMPARE(QDir(m_folder.path()).entryList({QStringLiteral("*cut*")}, QDir::Files | QDir::Hidden),
-                 QStringList());
     }
 
 private:

@@ -3,7 +3,9 @@
 #include "generator/libreoffice/LibreOfficeAutomation.h"
 #include "generator/libreoffice/OfficeConnection.h"
 #include "generator/libreoffice/UnoBoundary.h"
+#include "generator/libreoffice/OfficePipe.h"
 #include "shell/PrivatePaths.h"
+#include "shell/SystemError.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -11,6 +13,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QUrl>
+#include <QProcessEnvironment>
+#include <cerrno>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
@@ -24,6 +28,7 @@
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace deckwright {
@@ -64,31 +69,34 @@ void makeProfileFolderPrivate(const QString& path)
 class HeadlessOffice::PipeAutomation : public om::Automation
 {
 public:
-    explicit PipeAutomation(LibreOfficeAutomation& office) : m_office(office) {}
-    std::shared_ptr<om::Application> create() override { return m_office.attach(); }
-    std::shared_ptr<om::Application> attach() override { return m_office.attach(); }
-    bool isInstalled() const override { return m_office.isInstalled(); }
-    bool isRunningForUser() const override { return m_office.isRunningForUser(); }
-    QString displayName() const override { return m_office.displayName(); }
-    QString runningName() const override { return m_office.runningName(); }
+    explicit PipeAutomation(HeadlessOffice& owner) : m_owner(owner) {}
+    std::shared_ptr<om::Application> create() override { return office().attach(); }
+    std::shared_ptr<om::Application> attach() override { return office().attach(); }
+    bool isInstalled() const override { return office().isInstalled(); }
+    bool isRunningForUser() const override { return office().isRunningForUser(); }
+    QString displayName() const override { return office().displayName(); }
+    QString runningName() const override { return office().runningName(); }
 
 private:
-    LibreOfficeAutomation& m_office;
+    LibreOfficeAutomation& office() const
+    {
+        if (!m_owner.m_office) {
+            throw om::AutomationError(QStringLiteral("LibreOffice has not been started."));
+        }
+        return *m_owner.m_office;
+    }
+
+    HeadlessOffice& m_owner;
 };
 
 HeadlessOffice::HeadlessOffice() : HeadlessOffice(Options()) {}
 
-HeadlessOffice::HeadlessOffice(Options options) : m_options(std::move(options))
+HeadlessOffice::HeadlessOffice(Options options)
+    : m_options(std::move(options)), m_automation(std::make_unique<PipeAutomation>(*this))
 {
-    // Unguessable, so nobody can listen under the name before our office does.
-    m_pipeName = QStringLiteral("deckwright_deck_%1_%2")
-                     .arg(::getuid())
-                     .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-    LibreOfficeAutomation::Options automation;
-    automation.pipeName = m_pipeName;
-    automation.officeProgram = QDir(m_options.programFolder).filePath(QStringLiteral("soffice"));
-    m_office = std::make_unique<LibreOfficeAutomation>(automation);
-    m_automation = std::make_unique<PipeAutomation>(*m_office);
+    if (m_options.logFile.isEmpty()) {
+        m_options.logFile = QFileInfo(m_options.profileFolder).absoluteDir().filePath(QStringLiteral("office.log"));
+    }
 }
 
 HeadlessOffice::~HeadlessOffice()
@@ -125,40 +133,111 @@ om::Automation& HeadlessOffice::automation()
     return *m_automation;
 }
 
+void HeadlessOffice::prepareNames()
+{
+    // The folder is ours before the office is started and its command line shows the name, and
+    // /tmp is sticky: nobody else can put anything in it, or rename it. A name that is taken
+    // (a plant, or one in a hundred million years a clash) is simply passed over.
+    for (int attempt = 0; m_pipeFolder.isEmpty(); ++attempt) {
+        const QString name = QStringLiteral("deckwright_deck_%1")
+                                 .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+        const QString folder = libreoffice::officePipePath(name);
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) == 0) {
+            m_pipeFolder = folder;
+            m_pipeName = name + QStringLiteral("/office");
+        } else if (errno != EEXIST || attempt == 100) {
+            const int error = errno;
+            throw om::AutomationError(QStringLiteral("No folder for LibreOffice's pipe could be made in %1: %2.")
+                                          .arg(QFileInfo(folder).absolutePath(), systemError(error)));
+        }
+    }
+    // The office names its single-instance socket in /tmp after the profile's path. A fixed path
+    // would let anyone listen there first, and the office would hand itself over and end; so the
+    // profile moves to a new random name in its private folder every run.
+    const QDir profiles(m_options.profileFolder);
+    const QString fresh =
+        QStringLiteral("run-%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    m_installation = profiles.filePath(fresh);
+    const QStringList earlier =
+        profiles.entryList({QStringLiteral("run-*")}, QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    if (!earlier.isEmpty()) {
+        // When this fails the office makes a new profile, which only costs time.
+        ::rename(QFile::encodeName(profiles.filePath(earlier.first())).constData(),
+                 QFile::encodeName(m_installation).constData());
+    }
+}
+
+void HeadlessOffice::removeNames()
+{
+    if (m_pipeFolder.isEmpty()) {
+        return;
+    }
+    // An office that ended properly has removed its socket already; one that was killed has not.
+    ::unlink(QFile::encodeName(m_pipeFolder + QStringLiteral("/office")).constData());
+    ::rmdir(QFile::encodeName(m_pipeFolder).constData());
+    m_pipeFolder.clear();
+}
+
 void HeadlessOffice::start()
 {
     makeProfileFolderPrivate(m_options.profileFolder);
     // A second export waits here until the first has ended its office: started at once on the
-    // same profile, its office would hand our pipe to the first one and end.
+    // same profile, its office would hand itself over to the first one and end.
     const QByteArray lockPath = QFile::encodeName(m_options.profileFolder + QStringLiteral(".lock"));
     m_profileLock.reset(::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (m_profileLock.get() < 0 || ::flock(m_profileLock.get(), LOCK_EX) != 0) {
+    while (m_profileLock.get() >= 0 && ::flock(m_profileLock.get(), LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || m_options.stopRequested()) {
+            m_profileLock.reset();
+            break;
+        }
+        std::this_thread::sleep_for(kRetryInterval);
+    }
+    if (m_profileLock.get() < 0) {
         throw om::AutomationError(QStringLiteral("The lock %1 of the office's profile could not be taken.")
                                       .arg(QString::fromLocal8Bit(lockPath)));
     }
-    const QStringList arguments{
-        QStringLiteral("-env:UserInstallation=") +
-            QUrl::fromLocalFile(QDir(m_options.profileFolder).absolutePath()).toString(QUrl::FullyEncoded),
-        QStringLiteral("--accept=pipe,name=%1;urp;").arg(m_pipeName),
-        QStringLiteral("--headless"),
-        QStringLiteral("--invisible"),
-        QStringLiteral("--norestore"),
-        QStringLiteral("--nologo"),
-        QStringLiteral("--nodefault"),
-        QStringLiteral("--nolockcheck")};
-    // What the office says on its own channels is not for the user of a command line.
-    m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.setStandardErrorFile(QProcess::nullDevice());
+    prepareNames();
+    LibreOfficeAutomation::Options automation;
+    automation.pipeName = m_pipeName;
+    automation.officeProgram = QDir(m_options.programFolder).filePath(QStringLiteral("soffice"));
+    // Only ever this office: never the window's office on its remembered private pipe.
+    automation.privatePipeFile.clear();
+    m_office = std::make_unique<LibreOfficeAutomation>(automation);
+
+    const QStringList arguments{QStringLiteral("--accept=pipe,name=%1;urp;").arg(m_pipeName),
+                                QStringLiteral("--headless"),
+                                QStringLiteral("--invisible"),
+                                QStringLiteral("--norestore"),
+                                QStringLiteral("--nologo"),
+                                QStringLiteral("--nodefault"),
+                                QStringLiteral("--nolockcheck")};
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("UserInstallation"),
+                       QUrl::fromLocalFile(m_installation).toString(QUrl::FullyEncoded));
+    if (!m_options.temporaryFolder.isEmpty()) {
+        environment.insert(QStringLiteral("TMPDIR"), m_options.temporaryFolder);
+    }
+    m_process.setProcessEnvironment(environment);
+    // The log is made private before the office writes to it; its folder is private already.
+    const QByteArray log = QFile::encodeName(m_options.logFile);
+    FileDescriptor logFile(::open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (logFile.get() >= 0) {
+        ::fchmod(logFile.get(), 0600);
+    }
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setStandardOutputFile(logFile.get() >= 0 ? m_options.logFile : QProcess::nullDevice(),
+                                    QIODevice::Append);
     m_process.setChildProcessModifier([] {
-        // The office's files (its pipe among them) are the user's alone, and it does not
-        // outlive us should we be killed.
+        // The office's files (its sockets among them) are the user's alone; it does not outlive
+        // us should we be killed; and the terminal's Ctrl+C reaches us, who end it properly.
         ::umask(077);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::setsid();
     });
 
     const QDeadlineTimer deadline(m_options.startTimeout);
     QString lastFailure;
-    while (!deadline.hasExpired()) {
+    while (!deadline.hasExpired() && !m_options.stopRequested()) {
         if (m_process.state() == QProcess::NotRunning) {
             m_process.start(QDir(m_options.programFolder).filePath(QStringLiteral("soffice.bin")), arguments);
             if (!m_process.waitForStarted()) {
@@ -174,16 +253,23 @@ void HeadlessOffice::start()
         }
         if (m_process.waitForFinished(int(kRetryInterval.count())) &&
             m_process.exitCode() != kRestartExitCode) {
+            const int status = m_process.exitCode();
+            stop();
             throw om::AutomationError(
-                QStringLiteral("LibreOffice ended with exit status %1 before it could be used.")
-                    .arg(m_process.exitCode()));
+                QStringLiteral("LibreOffice ended with exit status %1 before it could be used; its messages "
+                               "are in %2.")
+                    .arg(status)
+                    .arg(m_options.logFile));
         }
     }
     stop();
+    if (m_options.stopRequested()) {
+        throw om::AutomationError(QStringLiteral("LibreOffice was stopped while it started."));
+    }
     throw om::AutomationError(
-        QStringLiteral("LibreOffice did not answer within %1 seconds (%2).")
+        QStringLiteral("LibreOffice did not answer within %1 seconds (%2); its messages are in %3.")
             .arg(std::chrono::duration_cast<std::chrono::seconds>(m_options.startTimeout).count())
-            .arg(lastFailure));
+            .arg(lastFailure, m_options.logFile));
 }
 
 void HeadlessOffice::savePresentation(const QString& fileName, DeckFormat format)
@@ -218,6 +304,7 @@ void HeadlessOffice::savePresentation(const QString& fileName, DeckFormat format
 void HeadlessOffice::stop()
 {
     if (m_process.state() == QProcess::NotRunning) {
+        removeNames();
         return;
     }
     try {
@@ -243,6 +330,7 @@ void HeadlessOffice::stop()
         m_process.kill();
         m_process.waitForFinished(kStopTimeoutMs);
     }
+    removeNames();
 }
 
 } // namespace deckwright

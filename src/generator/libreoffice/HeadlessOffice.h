@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,9 +19,18 @@ enum class DeckFormat { Pptx, Odp, Pdf };
 
 // An office of Deckwright's own for making a deck without a window. It runs headless with a
 // profile of its own, kept in the user's cache folder so that only the first start pays for
-// making it, and listens on a pipe whose name nobody else knows. Because the profile differs
-// from the user's, a running office of the user is neither asked nor disturbed. The office is
-// our child: it ends with this object, and with our process should that die first.
+// making it, and is reached on a pipe of its own only, never on the window's. Because the
+// profile differs from the user's, a running office of the user is neither asked nor disturbed.
+//
+// Any local user can read an office's command line and make names in /tmp, so nothing another
+// user could plant is ever named where they can see it: the pipe's socket lies in a folder of
+// ours in /tmp, made before the office starts, and the profile (whose path names the office's
+// single-instance socket in /tmp) lies in a private folder under a fresh random name each run,
+// given to the office in its environment rather than on its command line.
+//
+// The office is our child, in a session of its own so that the terminal's Ctrl+C reaches us
+// and not it: it ends with this object, and with our process should that die first. What it
+// says on its own channels goes to a log, never to the user's terminal.
 class HeadlessOffice
 {
 public:
@@ -28,7 +38,15 @@ public:
     {
         QString programFolder = QStringLiteral("/usr/lib/libreoffice/program");
         QString profileFolder = defaultProfileFolder();
+        // The office's own messages, named in a failure so that the user can look; empty for
+        // "office.log" beside the profile folder.
+        QString logFile;
+        // Where the office keeps its temporary files; empty for the system's temporary folder.
+        // A run that must leave nothing behind gives a folder that it removes.
+        QString temporaryFolder;
         std::chrono::milliseconds startTimeout{std::chrono::seconds(60)};
+        // Asked while waiting for the office to start; when it answers true, start() gives up.
+        std::function<bool()> stopRequested = [] { return false; };
     };
 
     HeadlessOffice();
@@ -45,20 +63,31 @@ public:
     // Saves the presentation that the office has open to `fileName`, replacing that file.
     // Throws om::AutomationError.
     void savePresentation(const QString& fileName, DeckFormat format);
-    // Closes the office's documents without saving and ends it, waiting until it has gone.
+    // Closes the office's documents without saving and asks it to end, so that it removes its
+    // sockets and temporary files itself; kills it only when it does not end. Then removes
+    // what of ours is left in /tmp. Waits until the office has gone.
     void stop();
 
     // The format a file name asks for by its extension (case does not matter).
     static std::optional<DeckFormat> formatOf(const QString& fileName);
     // "deckwright/office-profile" in $XDG_CACHE_HOME, or in ~/.cache when that is unset.
     static QString defaultProfileFolder();
+    QString logFile() const { return m_options.logFile; }
     qint64 processId() const { return m_process.processId(); }
 
 private:
     class PipeAutomation;
 
+    // Makes the folder of the pipe and picks this run's name for the profile.
+    void prepareNames();
+    void removeNames();
+
     Options m_options;
+    // The folder in /tmp that holds the pipe's socket, and the pipe's name as the office takes it.
+    QString m_pipeFolder;
     QString m_pipeName;
+    // This run's profile, inside profileFolder.
+    QString m_installation;
     // Held while the office runs: two offices on one profile would merge into one.
     FileDescriptor m_profileLock;
     QProcess m_process;

@@ -99,6 +99,9 @@ QStringList LibreOfficeAutomation::launchArguments(const QString& pipeName) cons
 QString LibreOfficeAutomation::pipeInUse() const
 {
     using libreoffice::PipeOwner;
+    if (m_options.privatePipeFile.isEmpty()) {
+        return m_options.pipeName;
+    }
     // Any user can make the usual pipe's path in /tmp while our office is not running; once
     // someone else has, this user's office moves to a private name for good.
     const QString remembered = libreoffice::rememberedPipeName(m_options.privatePipeFile);

@@ -31,7 +31,8 @@ public:
         // never answers is reported after this time instead of holding the window for good.
         std::chrono::milliseconds answerTimeout{std::chrono::seconds(10)};
         // Where the private pipe name is remembered that replaces pipeName when someone else
-        // holds that one.
+        // holds that one. Empty for an office that is only ever reached on pipeName, such as
+        // one the caller started on a name that nobody else can take.
         QString privatePipeFile = defaultPrivatePipeFile();
     };
 
@@ -55,6 +56,7 @@ public:
 
     // The pipe this user's office is reached on now: pipeName, unless another user holds that
     // path (or this user's private pipe already serves an office); then the private one.
+    // Always pipeName when there is no privatePipeFile.
     QString pipeInUse() const;
 
 private:

@@ -1,6 +1,7 @@
 // Decks made from the command line in Deckwright's own headless office, read back from the files.
 
 #include "commandline/DeckCommand.h"
+#include "generator/libreoffice/OfficePipe.h"
 #include "plan/PlanFile.h"
 #include "plan/PlanSections.h"
 #include "shell/SettingsStore.h"
@@ -8,7 +9,6 @@
 #include "support/SecondUser.h"
 #include "support/TestOffice.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <dirent.h>
 #include <optional>
 #include <signal.h>
 #include <sys/stat.h>
@@ -26,6 +25,7 @@
 
 using namespace deckwright;
 using namespace deckwright::test;
+using deckwright::libreoffice::officePipePath;
 
 namespace {
 
@@ -71,31 +71,17 @@ mode_t modeOf(const QString& path)
 }
 
 // What the office that the program started has made in /tmp: the folder of the pipe it listens
-// on, and its single-instance socket, which the office names after its profile (the MD5 of the
-// profile's URL in UTF-16, each byte in hex without a leading zero).
+// on, and its single-instance socket.
 QStringList officeSocketsOf(qint64 programPid)
 {
-    const QByteArray child = readFile(QStringLiteral("/proc/%1/task/%1/children").arg(programPid)).trimmed();
-    const auto partsOf = [&child](const char* file) {
-        return readFile(QStringLiteral("/proc/%1/%2").arg(QString::fromLatin1(child), QLatin1String(file))).split('\0');
-    };
+    const QString office = QString::fromLatin1(readFile(QStringLiteral("/proc/%1/task/%1/children").arg(programPid)).trimmed());
     QStringList sockets;
-    const QString prefix = QStringLiteral("/tmp/OSL_PIPE_%1_").arg(::getuid());
-    for (const QByteArray& argument : partsOf("cmdline")) {
-        if (argument.startsWith("--accept=pipe,name=")) {
-            sockets << QFileInfo(prefix + QString::fromUtf8(argument.mid(19, argument.indexOf(';') - 19))).path();
-        }
-    }
-    for (const QByteArray& variable : partsOf("environ")) {
-        if (variable.startsWith("UserInstallation=")) {
-            const QString url = QString::fromUtf8(variable.mid(17));
-            const QByteArray digest = QCryptographicHash::hash(
-                QByteArray(reinterpret_cast<const char*>(url.utf16()), url.size() * 2), QCryptographicHash::Md5);
-            QString hash;
-            for (const char byte : digest) {
-                hash += QString::number(quint8(byte), 16);
-            }
-            sockets << prefix + QStringLiteral("SingleOfficeIPC_") + hash;
+    for (const QByteArray& part : readFile(QStringLiteral("/proc/%1/cmdline").arg(office)).split('\0') +
+                                      readFile(QStringLiteral("/proc/%1/environ").arg(office)).split('\0')) {
+        if (part.startsWith("--accept=pipe,name=")) {
+            sockets << QFileInfo(officePipePath(QString::fromUtf8(part.mid(19, part.indexOf(';') - 19)))).path();
+        } else if (part.startsWith("UserInstallation=")) {
+            sockets << singleInstanceSocket(QString::fromUtf8(part.mid(17)));
         }
     }
     return sockets;
@@ -253,23 +239,12 @@ private slots:
             QVERIFY(::chmod(QFile::encodeName(sharedTop.path()).constData(), 0711) == 0 &&
                     ::chown(shared.constData(), 0, other->gid()) == 0 && ::chmod(shared.constData(), 0770) == 0);
             QVERIFY(writeFile(secret, "secret") && ::chmod(QFile::encodeName(secret).constData(), 0600) == 0);
-            const QByteArray target = QFile::encodeName(secret);
-            swapper = other->runAs([&shared, &target] {
-                for (;;) {
-                    DIR* folder = ::opendir(shared.constData());
-                    while (const dirent* entry = folder ? ::readdir(folder) : nullptr) {
-                        const QByteArray name = shared + '/' + entry->d_name;
-                        if (entry->d_name[0] == '.' && entry->d_type == DT_REG && ::unlink(name.constData()) == 0) {
-                            (void)::symlink(target.constData(), name.constData());
-                        }
-                    }
-                    if (folder) {
-                        ::closedir(folder);
-                    }
-                    ::usleep(1000);
-                }
-                return 0;
-            });
+            // Only system calls in the child: the parent's threads do not exist there.
+            const QByteArray swap = QStringLiteral("while :; do for f in %1/.deck.*; do [ -f \"$f\" ] && [ ! -L "
+                                                   "\"$f\" ] && rm -f \"$f\" && ln -s %2 \"$f\"; done; done")
+                                        .arg(QString::fromUtf8(shared), secret)
+                                        .toUtf8();
+            swapper = other->runAs([&swap] { return ::execl("/bin/sh", "sh", "-c", swap.constData(), nullptr); });
         }
         const auto endSwapper = qScopeGuard([swapper] {
             if (swapper > 0) {

@@ -1,9 +1,11 @@
 #include "support/TestOffice.h"
 
 #include "generator/libreoffice/OfficeConnection.h"
+#include "generator/libreoffice/OfficePipe.h"
 #include "generator/libreoffice/UnoBoundary.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -88,6 +90,17 @@ uno::Reference<css::drawing::XShape> shapeOf(const uno::Reference<css::frame::XM
 }
 
 } // namespace
+
+QString singleInstanceSocket(const QString& profileUrl)
+{
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray(reinterpret_cast<const char*>(profileUrl.utf16()), profileUrl.size() * 2), QCryptographicHash::Md5);
+    QString hash;
+    for (const char byte : digest) {
+        hash += QString::number(quint8(byte), 16);
+    }
+    return libreoffice::officePipePath(QStringLiteral("SingleOfficeIPC_") + hash);
+}
 
 struct TestOffice::Connection
 {

@@ -12,6 +12,11 @@
 
 namespace deckwright::test {
 
+// The socket in /tmp by which an office finds another one running on the profile at profileUrl:
+// the office names it after the MD5 of the URL in UTF-16, each byte in hex without a leading
+// zero (measured with LibreOffice 7.4).
+QString singleInstanceSocket(const QString& profileUrl);
+
 // One text portion of a paragraph: a run of characters with the same formatting.
 struct OfficePortion
 {

@@ -1,3 +1,4 @@
+#include "generator/libreoffice/HeadlessOffice.h"
 #include "generator/libreoffice/LibreOfficeAutomation.h"
 #include "generator/libreoffice/OfficeConnection.h"
 #include "generator/libreoffice/OfficePipe.h"
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <cstring>
 #include <fcntl.h>
@@ -120,6 +122,8 @@ private slots:
     void plantsOnThePipeAreLeftAlone_data();
     void plantsOnThePipeAreLeftAlone();
     void silentOfficeIsReportedWithinTheBound();
+    void exportsOfficeIsOnlyEverItsOwn_data();
+    void exportsOfficeIsOnlyEverItsOwn();
 
 private:
     LibreOfficeAutomation::Options optionsFor(const QString& usualPipe) const
@@ -247,6 +251,89 @@ void OfficePipeTest::silentOfficeIsReportedWithinTheBound()
     QVERIFY(listener.contacts() > 0);
     // Nothing was started in its place: the listener is this user's and keeps the name.
     QCOMPARE(automation.pipeInUse(), usual);
+}
+
+void OfficePipeTest::exportsOfficeIsOnlyEverItsOwn_data()
+{
+    QTest::addColumn<QString>("plant");
+    // Another user on the usual pipe moves the window's office to its remembered private pipe.
+    QTest::newRow("window's office on its private pipe") << "window on private pipe";
+    // The single-instance socket that the office names after its profile's path.
+    QTest::newRow("listener on the profile's single-instance name") << "single instance";
+    // Names read from the office's command line the moment it shows, planted before it binds.
+    QTest::newRow("plants at the names its command line shows") << "command line";
+}
+
+void OfficePipeTest::exportsOfficeIsOnlyEverItsOwn()
+{
+    QFETCH(QString, plant);
+    SecondUser other;
+    if (!other.available()) {
+        QSKIP(qPrintable(other.skipReason()));
+    }
+    const QTemporaryDir folder;
+    deckwright::HeadlessOffice::Options options;
+    options.profileFolder = folder.filePath(QStringLiteral("cache/office-profile"));
+    std::optional<SilentListener> listener;
+    std::optional<TestOffice> window;
+    const auto cleanUp = qScopeGuard([] { qunsetenv("XDG_CONFIG_HOME"); });
+    if (plant == "window on private pipe") {
+        const QString usual = QStringLiteral("dwsquat_%1_export").arg(::getpid());
+        listener.emplace(officePipePath(usual), &other, 0777);
+        // Remembered where the export would look for it: beside the store.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
+        LibreOfficeAutomation::Options windowOptions = optionsFor(usual);
+        windowOptions.privatePipeFile = LibreOfficeAutomation::defaultPrivatePipeFile();
+        windowOptions.extraArguments = m_office.privateProfileArguments(QStringLiteral("window-profile"));
+        LibreOfficeAutomation automation(windowOptions);
+        automation.create();
+        window.emplace();
+        QVERIFY(automation.pipeInUse() != usual && window->attach(automation.pipeInUse()));
+    } else if (plant == "single instance") {
+        listener.emplace(deckwright::test::singleInstanceSocket(
+                             QUrl::fromLocalFile(options.profileFolder).toString(QUrl::FullyEncoded)),
+                         &other, 0777);
+    }
+    QVERIFY(!listener || listener->listening());
+    // As the second user: read the office's command line as soon as it shows, and make the
+    // pipe it names before the office does; each try is told in a report.
+    const QTemporaryDir reports;
+    const QString report = reports.filePath(QStringLiteral("report"));
+    QVERIFY(QFile(report).open(QIODevice::WriteOnly) && other.give(report) && other.give(reports.path()));
+    const QByteArray watch = QStringLiteral("while :; do for c in $(cat /proc/$PPID/task/$PPID/children); do "
+                                            "n=$(tr '\\0' '\\n' 2>/dev/null </proc/$c/cmdline | sed -n 's/^--accept=pipe,name=\\([^;]*\\);.*/\\1/p'); "
+                                            "[ -n \"$n\" ] && { touch \"%1$n\" && echo planted || echo found; } >>%2 2>&1; done; done")
+                                .arg(officePipePath(QString()), report)
+                                .toUtf8();
+    const pid_t watcher =
+        plant == "command line" ? other.runAs([&watch] { return ::execl("/bin/sh", "sh", "-c", watch.constData(), nullptr); }) : -1;
+    const auto endWatcher = qScopeGuard([watcher] {
+        if (watcher > 0) {
+            ::kill(watcher, SIGKILL);
+            ::waitpid(watcher, nullptr, 0);
+        }
+    });
+
+    deckwright::HeadlessOffice office(options);
+    try {
+        office.start();
+        office.automation().attach()->openUntitled(qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") +
+                                                   QStringLiteral("/marketing_plan.pptx"));
+        office.savePresentation(folder.filePath(QStringLiteral("deck.pdf")), deckwright::DeckFormat::Pdf);
+    } catch (const deckwright::om::AutomationError& error) {
+        QFAIL(error.what());
+    }
+    QVERIFY(QFileInfo(folder.filePath(QStringLiteral("deck.pdf"))).size() > 0);
+    QVERIFY(!listener || listener->contacts() == 0);
+    // The watcher did see the office's name in time, and could not take it.
+    QFile said(report);
+    QVERIFY(said.open(QIODevice::ReadOnly));
+    const QByteArray tries = said.readAll();
+    QVERIFY2(!tries.contains("planted") && (watcher < 0 || tries.contains("found")), tries.left(200).constData());
+    if (window) {
+        QCOMPARE(window->windowCount(TestOffice::kUntitled), 0);
+        window->stop();
+    }
 }
 
 QTEST_GUILESS_MAIN(OfficePipeTest)

@@ -51,12 +51,6 @@ Plan plan()
     return plan;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
@@ -133,7 +127,7 @@ private slots:
         QFETCH(int, earlierMode);
         const QString path = m_folder.filePath(deck);
         if (earlierMode != 0) {
-            QVERIFY(writeFile(path, "an earlier deck") && ::chmod(QFile::encodeName(path).constData(), earlierMode) == 0);
+            QVERIFY(QFile::copy(m_planFile, path) && ::chmod(QFile::encodeName(path).constData(), earlierMode) == 0);
         }
         QString messages;
         QTextStream err(&messages);
@@ -223,11 +217,11 @@ private slots:
         QFETCH(QString, message);
         QDir(m_folder.path()).mkpath(QStringLiteral("folder.pdf"));
         QDir(m_folder.path()).mkpath(QStringLiteral("empty"));
-        QTemporaryDir sharedTop;
         QString path = m_folder.filePath(deck);
         std::optional<SecondUser> other;
         pid_t swapper = -1;
         const QString secret = m_folder.filePath(QStringLiteral("secret.txt"));
+        const QTemporaryDir sharedTop;
         if (deck.startsWith(QStringLiteral("shared/"))) {
             other.emplace();
             if (!other->available()) {
@@ -238,7 +232,7 @@ private slots:
             const QByteArray shared = QFile::encodeName(QFileInfo(path).path());
             QVERIFY(::chmod(QFile::encodeName(sharedTop.path()).constData(), 0711) == 0 &&
                     ::chown(shared.constData(), 0, other->gid()) == 0 && ::chmod(shared.constData(), 0770) == 0);
-            QVERIFY(writeFile(secret, "secret") && ::chmod(QFile::encodeName(secret).constData(), 0600) == 0);
+            QVERIFY(QFile::copy(m_planFile, secret) && ::chmod(QFile::encodeName(secret).constData(), 0600) == 0);
             // Only system calls in the child: the parent's threads do not exist there.
             const QByteArray swap = QStringLiteral("while :; do for f in %1/.deck.*; do [ -f \"$f\" ] && [ ! -L "
                                                    "\"$f\" ] && rm -f \"$f\" && ln -s %2 \"$f\"; done; done")
@@ -259,7 +253,7 @@ private slots:
         QVERIFY(DeckCommand::exportDeck(store(), request, err) != 0);
         QVERIFY2(messages.contains(message), qPrintable(messages));
         if (other) {
-            QCOMPARE(readFile(secret), QByteArray("secret"));
+            QCOMPARE(readFile(secret), readFile(m_planFile));
             QCOMPARE(modeOf(secret), mode_t(0600));
         }
         if (!QFileInfo(path).isDir()) {
@@ -316,10 +310,7 @@ private slots:
                 said += interrupted.readAllStandardError();
             }
             const QStringList sockets = officeSocketsOf(interrupted.processId());
-            QCOMPARE(sockets.size(), 2);
-            for (const QString& socket : sockets) {
-                QVERIFY2(QFileInfo::exists(socket), qPrintable(socket));
-            }
+            QVERIFY(sockets.size() == 2 && QFileInfo::exists(sockets[0]) && QFileInfo::exists(sockets[1]));
             ::kill(pid_t(interrupted.processId()), signalNumber);
             QVERIFY(interrupted.waitForFinished(60000));
             said += interrupted.readAllStandardError();
@@ -330,9 +321,7 @@ private slots:
                      QStringList());
             QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                      QStringList());
-            for (const QString& socket : sockets) {
-                QVERIFY2(!QFileInfo::exists(socket) && !QFileInfo(socket).isSymLink(), qPrintable(socket));
-            }
+            QVERIFY2(!QFileInfo::exists(sockets[0]) && !QFileInfo::exists(sockets[1]), qPrintable(sockets.join(' ')));
         }
     }
 

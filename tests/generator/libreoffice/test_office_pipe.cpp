@@ -296,23 +296,17 @@ void OfficePipeTest::exportsOfficeIsOnlyEverItsOwn()
     }
     QVERIFY(!listener || listener->listening());
     // As the second user: read the office's command line as soon as it shows, and make the
-    // pipe it names before the office does; each try is told in a report.
-    const QTemporaryDir reports;
-    const QString report = reports.filePath(QStringLiteral("report"));
-    QVERIFY(QFile(report).open(QIODevice::WriteOnly) && other.give(report) && other.give(reports.path()));
-    const QByteArray watch = QStringLiteral("while :; do for c in $(cat /proc/$PPID/task/$PPID/children); do "
-                                            "n=$(tr '\\0' '\\n' 2>/dev/null </proc/$c/cmdline | sed -n 's/^--accept=pipe,name=\\([^;]*\\);.*/\\1/p'); "
-                                            "[ -n \"$n\" ] && { touch \"%1$n\" && echo planted || echo found; } >>%2 2>&1; done; done")
-                                .arg(officePipePath(QString()), report)
-                                .toUtf8();
-    const pid_t watcher =
-        plant == "command line" ? other.runAs([&watch] { return ::execl("/bin/sh", "sh", "-c", watch.constData(), nullptr); }) : -1;
-    const auto endWatcher = qScopeGuard([watcher] {
-        if (watcher > 0) {
-            ::kill(watcher, SIGKILL);
-            ::waitpid(watcher, nullptr, 0);
-        }
-    });
+    // pipe it names before the office does; each try is told on standard output.
+    QProcess watcher;
+    if (plant == "command line") {
+        watcher.start("setpriv", {"--reuid", QString::number(other.uid()), "--regid", QString::number(other.gid()),
+                                  "--clear-groups", "sh", "-c",
+                                  QStringLiteral("while :; do for c in $(cat /proc/$PPID/task/$PPID/children); do n=$(tr "
+                                                 "'\\0' '\\n' 2>/dev/null </proc/$c/cmdline | sed -n 's/^--accept=pipe,name="
+                                                 "\\([^;]*\\);.*/\\1/p'); [ -n \"$n\" ] && { touch \"%1$n\" && echo "
+                                                 "planted || echo found; } 2>&1; done; done")
+                                      .arg(officePipePath(QString()))});
+    }
 
     deckwright::HeadlessOffice office(options);
     try {
@@ -326,10 +320,10 @@ void OfficePipeTest::exportsOfficeIsOnlyEverItsOwn()
     QVERIFY(QFileInfo(folder.filePath(QStringLiteral("deck.pdf"))).size() > 0);
     QVERIFY(!listener || listener->contacts() == 0);
     // The watcher did see the office's name in time, and could not take it.
-    QFile said(report);
-    QVERIFY(said.open(QIODevice::ReadOnly));
-    const QByteArray tries = said.readAll();
-    QVERIFY2(!tries.contains("planted") && (watcher < 0 || tries.contains("found")), tries.left(200).constData());
+    watcher.kill();
+    watcher.waitForFinished();
+    const QByteArray tries = watcher.readAllStandardOutput();
+    QVERIFY2(!tries.contains("planted") && (plant != "command line" || tries.contains("found")), tries.left(200));
     if (window) {
         QCOMPARE(window->windowCount(TestOffice::kUntitled), 0);
         window->stop();

@@ -44,6 +44,10 @@ add_custom_target(deckwright_documents ALL DEPENDS ${compressed_documents})
 install(FILES ${generated_dir}/deckwright.1.gz DESTINATION share/man/man1)
 install(FILES ${generated_dir}/changelog.gz ${packaging_dir}/copyright DESTINATION share/doc/deckwright)
 install(FILES ${packaging_dir}/lintian-overrides DESTINATION share/lintian/overrides RENAME deckwright)
+# The plan file's format, for users who write plans in their own editor, and the guide to a
+# template of one's own.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/plan-format.md DESTINATION share/doc/deckwright)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/own-template.md DESTINATION share/doc/deckwright OPTIONAL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME deckwright)
@@ -61,6 +65,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # its window is drawn with are used without being linked.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libreoffice-impress, fonts-liberation2")
+# Qt's Wayland plugin: without it the window runs through XWayland on a Wayland desktop (Debian's
+# GNOME among them) and Qt warns about it at every start. X11 desktops do not need it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 file(READ ${packaging_dir}/description.txt CPACK_DEBIAN_PACKAGE_DESCRIPTION)

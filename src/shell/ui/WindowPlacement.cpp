@@ -19,6 +19,26 @@ QMargins frameMargins(const QWidget& window)
     return handle ? handle->frameMargins() : QMargins();
 }
 
+// The room a window must leave on a Wayland screen beyond what Qt is told. A Wayland compositor
+// tells a program neither where its panels are (the available area is the whole screen) nor,
+// when it draws the title bar itself, how tall that is (the frame margins stay empty), and it
+// places the window itself, centred in what its panels leave free. Measured under sway on a
+// 1366x768 output: a 25-pixel title bar and a 23-pixel bar went uncounted, and the title bar sat
+// 16 pixels above the screen's top edge. So room is kept for a panel as tall as GNOME's top bar
+// and, where the frame is unknown, for a title bar and borders of the usual size.
+QMargins roomToKeep(const QMargins& frame)
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return frame;
+    }
+    constexpr int kPanel = 32;
+    constexpr int kTitleBar = 32;
+    constexpr int kBorder = 4;
+    QMargins room = frame.isNull() ? QMargins(kBorder, kTitleBar + kBorder, kBorder, kBorder) : frame;
+    room.setTop(room.top() + kPanel);
+    return room;
+}
+
 // Watches a window until its frame is known, places it once more and then leaves.
 class RecentreWhenFramed : public QObject
 {
@@ -89,7 +109,8 @@ void FitOnScreen(QWidget& window)
         ++scrollBarExtent;
     }
     const WindowFit fit = Main::FitOnScreen(screen->geometry(), screen->availableGeometry(),
-                                            window.sizeHint(), frameMargins(window), scrollBarExtent);
+                                            window.sizeHint(), roomToKeep(frameMargins(window)),
+                                            scrollBarExtent);
     if (window.size() != fit.insideSize) {
         window.setFixedSize(fit.insideSize);
     }

@@ -1,6 +1,7 @@
 // Decks made from the command line in Deckwright's own headless office, read back from the files.
 
 #include "commandline/DeckCommand.h"
+#include "commandline/TemplateCommands.h"
 #include "generator/libreoffice/OfficePipe.h"
 #include "plan/PlanFile.h"
 #include "plan/PlanSections.h"
@@ -36,13 +37,15 @@ QString keyOf(int section)
     return PlanSections::all()[section].key;
 }
 
-// Points, sub-points with and without spaces before the dash, a U+2019, a stored empty section,
-// a section never stored and sixteen lines of six words for the rest.
+// Points, sub-points with and without spaces before the dash, a U+2019, a section still holding
+// its guidance text, a stored empty section, a section never stored and sixteen lines of six
+// words for the rest.
 Plan plan()
 {
     Plan plan{QStringLiteral("Orbit Kettle Marketing Plan"), QStringLiteral("Launch 2027"), {}};
     plan.statements[keyOf(0)] =
         QStringLiteral("Market grew 18% last year\r\n- Three brands lead\r\n  - spaced");
+    plan.statements[keyOf(1)] = PlanSections::all()[1].guidanceText;
     plan.statements[keyOf(2)] = QStringLiteral("Brewline\r\n- Brewline\u2019s kettle is slow");
     plan.statements[keyOf(4)] = QString();
     for (int section = 6; section < 16; ++section) {
@@ -158,6 +161,9 @@ private slots:
         for (int slide = 1; slide <= 17; ++slide) {
             QVERIFY2(messages.contains(QStringLiteral("Slide %1 of 17").arg(slide)), qPrintable(messages));
         }
+        QVERIFY2(messages.contains(
+                     QStringLiteral("Slide 3 of 17: Product Definition (still the guidance text)\n")),
+                 qPrintable(messages));
         // Nothing left beside the deck but the deck, and the person's office is still theirs.
         QCOMPARE(QDir(m_folder.path()).entryList({QStringLiteral(".deck*")}, QDir::Files | QDir::Hidden),
                  QStringList());
@@ -270,19 +276,9 @@ private slots:
     // The program itself: exit statuses, the progress on standard error, and the deck.
     void programWritesADeck()
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                           m_folder.filePath(QStringLiteral("program-config")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"),
-                           m_folder.filePath(QStringLiteral("program-cache")));
         const auto runProgram = [&](const QString& deck) {
-            QProcess program;
-            program.setProcessEnvironment(environment);
-            program.start(
-                qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/deckwright"),
+            return this->runProgram(
                 {QStringLiteral("--export"), m_folder.filePath(deck), QStringLiteral("--plan"), m_planFile});
-            program.waitForFinished(300000);
-            return std::pair{program.exitCode(), QString::fromUtf8(program.readAllStandardError())};
         };
         const auto [refused, why] = runProgram(QStringLiteral("program.txt"));
         QCOMPARE(refused, 1);
@@ -298,6 +294,7 @@ private slots:
         // office beside it, nothing in its temporary folder, no socket in /tmp.
         for (const int signalNumber : {SIGINT, SIGTERM}) {
             QTemporaryDir temp;
+            QProcessEnvironment environment = programEnvironment();
             environment.insert(QStringLiteral("TMPDIR"), temp.path());
             QProcess interrupted;
             interrupted.setProcessEnvironment(environment);
@@ -325,7 +322,111 @@ private slots:
         }
     }
 
+    // Each file gives exactly its lines on standard output and its exit status.
+    void checkTemplateListsEveryGap_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("status");
+        QTest::newRow("ours") << "marketing_plan.pptx" << QStringList{} << 0;
+        QTest::newRow("light") << "marketing_plan_light.pptx" << QStringList{} << 0;
+        QTest::newRow("slide 4's shape renamed")
+            << "renamed.pptx" << QStringList{"slide 4: no shape named \"Rectangle 18\" (section Competition)"}
+            << 1;
+        QTest::newRow("16 slides")
+            << "short.pptx" << QStringList{"slide 17: missing, the file has 16 slides (section Schedule)"}
+            << 1;
+        QTest::newRow("slide 1 with a single shape")
+            << "bare.pptx" << QStringList{"slide 1: no second shape (product line)"} << 1;
+        QTest::newRow("no presentation") << "notes.odp" << QStringList{} << 2;
+        QTest::newRow("no template type") << "plan.md" << QStringList{} << 2;
+    }
+
+    void checkTemplateListsEveryGap()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, lines);
+        QFETCH(int, status);
+        const QString ours =
+            qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/marketing_plan.pptx");
+        const QString path = file.startsWith(QStringLiteral("marketing_plan"))
+                                 ? qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QLatin1Char('/') + file
+                                 : m_folder.filePath(file);
+        const auto alter = [&](const std::function<void(const TestOffice::Document&)>& change) {
+            m_personalOffice.saveAlteredCopy(ours, path, change);
+        };
+        if (file == QStringLiteral("renamed.pptx")) {
+            alter([](const auto& d) { TestOffice::renameShape(d, 4, "Rectangle 18", "Rectangle 19"); });
+        } else if (file == QStringLiteral("short.pptx")) {
+            alter([](const auto& d) { TestOffice::keepFirstSlides(d, 16); });
+        } else if (file == QStringLiteral("bare.pptx")) {
+            alter([](const auto& d) { TestOffice::keepFirstShapes(d, 1, 1); });
+        } else if (file == QStringLiteral("notes.odp")) {
+            QFile notes(path);
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+            notes.write("Slide 1: title\nSlide 2: not really a presentation\n");
+        }
+        QString out;
+        QString err;
+        QTextStream outStream(&out);
+        QTextStream errStream(&err);
+        QCOMPARE(TemplateCommands::checkTemplate(path, request(path).office, outStream, errStream), status);
+        QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), lines);
+        QVERIFY2(!err.isEmpty(), qPrintable(err));
+    }
+
+    // A team's template, made from ours with a text outside the generator's shapes changed: used
+    // for one deck, then for every deck, then no more.
+    void teamTemplateServesDecksUntilDefault()
+    {
+        const QString team = m_folder.filePath(QStringLiteral("team.pptx"));
+        m_personalOffice.saveAlteredCopy(
+            qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/marketing_plan.pptx"), team,
+            [](const auto& d) { TestOffice::setShapeText(d, 2, "Title", "Acme Market Summary"); });
+        const auto deckHasTeamText = [&](const QString& deck, const QStringList& more) {
+            const auto [status, progress] =
+                runProgram(QStringList{QStringLiteral("--export"), m_folder.filePath(deck),
+                                       QStringLiteral("--plan"), m_planFile} +
+                           more);
+            if (status != 0) {
+                qWarning() << progress;
+                return false;
+            }
+            return run(QStringLiteral("unzip"), {QStringLiteral("-p"), m_folder.filePath(deck),
+                                                 QStringLiteral("ppt/slides/slide2.xml")})
+                .contains(QStringLiteral("Acme Market Summary"));
+        };
+        QVERIFY(deckHasTeamText(QStringLiteral("once.pptx"), {QStringLiteral("--template"), team}));
+        checkPptx(m_folder.filePath(QStringLiteral("once.pptx")));
+        QCOMPARE(runProgram({QStringLiteral("--use-template"), team}).first, 0);
+        QVERIFY(deckHasTeamText(QStringLiteral("chosen.pptx"), {}));
+        checkPptx(m_folder.filePath(QStringLiteral("chosen.pptx")));
+        QCOMPARE(runProgram({QStringLiteral("--use-template"), QStringLiteral("default")}).first, 0);
+        QVERIFY(!deckHasTeamText(QStringLiteral("ours.pptx"), {}));
+    }
+
 private:
+    QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* folder : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+            environment.insert(QString::fromLatin1(folder),
+                               m_folder.filePath(QStringLiteral("program-") + QString::fromLatin1(folder)));
+        }
+        return environment;
+    }
+
+    // The program itself; its exit status and what it said on standard error.
+    std::pair<int, QString> runProgram(const QStringList& arguments) const
+    {
+        QProcess program;
+        program.setProcessEnvironment(programEnvironment());
+        program.start(qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/deckwright"),
+                      arguments);
+        program.waitForFinished(300000);
+        return {program.exitCode(), QString::fromUtf8(program.readAllStandardError())};
+    }
+
     SettingsStore& store()
     {
         if (!m_store) {

@@ -124,18 +124,6 @@ QByteArray firstDifference(const QStringList& actual, const QStringList& expecte
     return QByteArray();
 }
 
-// Keeps only the first `slides` slides of a presentation.
-void keepFirstSlides(const css::uno::Reference<css::lang::XComponent>& document, int slides)
-{
-    namespace uno = css::uno;
-    const uno::Reference<css::drawing::XDrawPages> pages =
-        uno::Reference<css::drawing::XDrawPagesSupplier>(document, uno::UNO_QUERY_THROW)->getDrawPages();
-    while (pages->getCount() > slides) {
-        pages->remove(uno::Reference<css::drawing::XDrawPage>(pages->getByIndex(pages->getCount() - 1),
-                                                              uno::UNO_QUERY_THROW));
-    }
-}
-
 } // namespace
 
 class TestGenerationDrills : public QObject
@@ -317,7 +305,7 @@ void TestGenerationDrills::brokenTemplatesReportOnlyWhatFails()
         QVERIFY(writeFile(broken, "Slide 1: title\nSlide 2: not really a presentation\n"));
     } else {
         m_office->saveAlteredCopy(m_template, broken,
-                                  [](const auto& document) { keepFirstSlides(document, 3); });
+                                  [](const auto& document) { TestOffice::keepFirstSlides(document, 3); });
     }
     auto automation = m_office->automation();
 

@@ -120,7 +120,8 @@ struct TestOffice::Connection
             const uno::Reference<css::frame::XModel> model =
                 controller.is() ? controller->getModel() : uno::Reference<css::frame::XModel>();
             if (model.is() && toQString(model->getURL()) == url &&
-                (!url.isEmpty() || uno::Reference<css::drawing::XDrawPagesSupplier>(model, uno::UNO_QUERY).is())) {
+                (!url.isEmpty() ||
+                 uno::Reference<css::drawing::XDrawPagesSupplier>(model, uno::UNO_QUERY).is())) {
                 models.append(model);
             }
         }
@@ -314,7 +315,8 @@ QString TestOffice::title(const QString& file, int window)
 {
     return officeCall([&] {
         return toQString(
-            uno::Reference<css::frame::XTitle>(connection().model(file, window), uno::UNO_QUERY_THROW)->getTitle());
+            uno::Reference<css::frame::XTitle>(connection().model(file, window), uno::UNO_QUERY_THROW)
+                ->getTitle());
     });
 }
 
@@ -468,7 +470,8 @@ void TestOffice::storeAsOfficeOpenXml(const QString& file, const QString& pptxPa
         uno::Sequence<css::beans::PropertyValue> store(2);
         store.getArray()[0] = property("FilterName", uno::Any(kOfficeOpenXmlFilter));
         store.getArray()[1] = property("Overwrite", uno::Any(true));
-        const uno::Reference<css::frame::XStorable> storable(connection().model(file, window), uno::UNO_QUERY_THROW);
+        const uno::Reference<css::frame::XStorable> storable(connection().model(file, window),
+                                                             uno::UNO_QUERY_THROW);
         const rtl::OUString url = toOUString(fileUrl(pptxPath));
         relocate ? storable->storeAsURL(url, store) : storable->storeToURL(url, store);
     });
@@ -491,6 +494,51 @@ void TestOffice::saveAlteredCopy(
             ->storeToURL(toOUString(fileUrl(target)), store);
         uno::Reference<css::util::XCloseable>(document, uno::UNO_QUERY_THROW)->close(true);
     });
+}
+
+namespace {
+
+uno::Reference<css::drawing::XDrawPage> pageOf(const TestOffice::Document& document, int slide)
+{
+    const uno::Reference<css::drawing::XDrawPagesSupplier> supplier(document, uno::UNO_QUERY_THROW);
+    return uno::Reference<css::drawing::XDrawPage>(supplier->getDrawPages()->getByIndex(slide - 1),
+                                                   uno::UNO_QUERY_THROW);
+}
+
+} // namespace
+
+void TestOffice::renameShape(const Document& document, int slide, const QString& from, const QString& to)
+{
+    const uno::Reference<css::frame::XModel> model(document, uno::UNO_QUERY_THROW);
+    uno::Reference<css::container::XNamed>(shapeOf(model, slide, from), uno::UNO_QUERY_THROW)
+        ->setName(toOUString(to));
+}
+
+void TestOffice::setShapeText(const Document& document, int slide, const QString& shapeName,
+                              const QString& text)
+{
+    const uno::Reference<css::frame::XModel> model(document, uno::UNO_QUERY_THROW);
+    uno::Reference<css::text::XText>(shapeOf(model, slide, shapeName), uno::UNO_QUERY_THROW)
+        ->setString(toOUString(text));
+}
+
+void TestOffice::keepFirstSlides(const Document& document, int slides)
+{
+    const uno::Reference<css::drawing::XDrawPages> pages =
+        uno::Reference<css::drawing::XDrawPagesSupplier>(document, uno::UNO_QUERY_THROW)->getDrawPages();
+    while (pages->getCount() > slides) {
+        pages->remove(uno::Reference<css::drawing::XDrawPage>(pages->getByIndex(pages->getCount() - 1),
+                                                              uno::UNO_QUERY_THROW));
+    }
+}
+
+void TestOffice::keepFirstShapes(const Document& document, int slide, int shapes)
+{
+    const uno::Reference<css::drawing::XDrawPage> page = pageOf(document, slide);
+    while (page->getCount() > shapes) {
+        page->remove(uno::Reference<css::drawing::XShape>(page->getByIndex(page->getCount() - 1),
+                                                          uno::UNO_QUERY_THROW));
+    }
 }
 
 void TestOffice::closeAllDocuments()

@@ -109,6 +109,14 @@ public:
     // Closes every document without saving.
     void closeAllDocuments();
 
+    // Changes for saveAlteredCopy, as a person editing a template might make them.
+    using Document = css::uno::Reference<css::lang::XComponent>;
+    static void renameShape(const Document& document, int slide, const QString& from, const QString& to);
+    static void setShapeText(const Document& document, int slide, const QString& shapeName,
+                             const QString& text);
+    static void keepFirstSlides(const Document& document, int slides);
+    static void keepFirstShapes(const Document& document, int slide, int shapes);
+
     // The paragraphs in a readable form, for failure messages.
     static QString describe(const QList<OfficeParagraph>& paragraphs);
 

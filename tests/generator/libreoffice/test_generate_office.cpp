@@ -145,23 +145,6 @@ QStringList templateTexts(int section)
 using test::reportedLines;
 using test::shownTexts;
 
-// Gives the shape named `from` on `slide` the name `to`.
-void renameShape(const css::uno::Reference<css::lang::XComponent>& document, int slide, const QString& from,
-                 const QString& to)
-{
-    namespace uno = css::uno;
-    using libreoffice::toOUString;
-    const uno::Reference<css::drawing::XDrawPagesSupplier> supplier(document, uno::UNO_QUERY_THROW);
-    const uno::Reference<css::drawing::XDrawPage> page(supplier->getDrawPages()->getByIndex(slide - 1),
-                                                       uno::UNO_QUERY_THROW);
-    for (sal_Int32 i = 0; i < page->getCount(); ++i) {
-        const uno::Reference<css::container::XNamed> named(page->getByIndex(i), uno::UNO_QUERY);
-        if (named.is() && named->getName() == toOUString(from)) {
-            named->setName(toOUString(to));
-        }
-    }
-}
-
 } // namespace
 
 class TestGenerateOffice : public QObject
@@ -357,7 +340,7 @@ void TestGenerateOffice::failingRunsReportEveryFailedStep()
     } else if (scenario == "renamed shape") {
         m_office.saveAlteredCopy(
             m_template, program.filePath("marketing_plan.pptx"), [](const auto& document) {
-                renameShape(document, 4, QStringLiteral("Rectangle 18"), QStringLiteral("Rectangle 19"));
+                TestOffice::renameShape(document, 4, QStringLiteral("Rectangle 18"), QStringLiteral("Rectangle 19"));
             });
         for (int section = 0; section < 16; ++section) {
             plan[section] = QStringLiteral("Statement %1").arg(section);

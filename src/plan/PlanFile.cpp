@@ -316,10 +316,12 @@ Plan read(const QByteArray& contents)
             field = &plan.productName;
         } else if ((value = labelledValue(line, kPlanTitleLabel))) {
             field = &plan.planTitle;
-        } else if (line.startsWith(kHeadingMark)) {
-            throw PlanFileError(number, QStringLiteral("a section heading needs a space after \"%1\", as in "
-                                                       "\"## Pricing\"")
-                                            .arg(kHeadingMark));
+        } else if (const PlanSection* meant = line.startsWith(kHeadingMark)
+                                                  ? sectionByCaption(line.mid(kHeadingMark.size()))
+                                                  : nullptr) {
+            throw PlanFileError(number,
+                                QStringLiteral("a section heading needs a space after \"%1\": \"%1 %2\"")
+                                    .arg(kHeadingMark, meant->caption));
         } else {
             throw PlanFileError(number, QStringLiteral("text before the first section heading must be "
                                                        "\"%1\" or \"%2\"")

@@ -210,7 +210,8 @@ private slots:
             << QByteArray("## Budget\n") << 1
             << QStringLiteral("\"Budget\" is not a section of the plan; the");
         QTest::newRow("heading without its space in the head")
-            << QByteArray("##Pricing\nx\n") << 1 << QStringLiteral("needs a space after \"##\"");
+            << QByteArray("##pricing\nx\n") << 1
+            << QStringLiteral("needs a space after \"##\": \"## Pricing\"");
         QTest::newRow("empty file") << QByteArray() << 1 << QStringLiteral("the file is empty");
         QTest::newRow("head only, as written from a store without sections")
             << PlanFile::write({QStringLiteral("Acme"), QStringLiteral("Launch"), {}}) << 6

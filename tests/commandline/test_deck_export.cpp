@@ -399,6 +399,11 @@ private slots:
         QVERIFY(deckHasTeamText(QStringLiteral("once.pptx"), {QStringLiteral("--template"), team}));
         checkPptx(m_folder.filePath(QStringLiteral("once.pptx")));
         QCOMPARE(runProgram({QStringLiteral("--use-template"), team}).first, 0);
+        // A file that does not fit is refused, and the team's template stays the chosen one.
+        const QString broken = m_folder.filePath(QStringLiteral("broken.pptx"));
+        m_personalOffice.saveAlteredCopy(
+            team, broken, [](const auto& d) { TestOffice::renameShape(d, 4, "Rectangle 18", "Body"); });
+        QCOMPARE(runProgram({QStringLiteral("--use-template"), broken}).first, 1);
         QVERIFY(deckHasTeamText(QStringLiteral("chosen.pptx"), {}));
         checkPptx(m_folder.filePath(QStringLiteral("chosen.pptx")));
         QCOMPARE(runProgram({QStringLiteral("--use-template"), QStringLiteral("default")}).first, 0);

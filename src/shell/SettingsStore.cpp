@@ -216,6 +216,21 @@ QString makePrivate(const QString& givenPath)
     if (fd >= 0) {
         ::close(fd);
     }
+    // SQLite makes the log and shared-memory files with the store's mode. Made while the user
+    // had the store read-only, they would refuse every write after the user made it writable
+    // again; they are the store's companions and follow its owner's write permission. The folder
+    // is private by now, so nobody can swap them between the look and the change.
+    struct stat store = {};
+    if (::stat(QFile::encodeName(filePath).constData(), &store) == 0 && (store.st_mode & S_IWUSR) != 0) {
+        for (const char* suffix : {"-wal", "-shm"}) {
+            const QByteArray companion = QFile::encodeName(filePath + QLatin1String(suffix));
+            struct stat status = {};
+            if (::lstat(companion.constData(), &status) == 0 && S_ISREG(status.st_mode) &&
+                (status.st_mode & S_IWUSR) == 0) {
+                ::chmod(companion.constData(), (status.st_mode & 07777) | S_IWUSR);
+            }
+        }
+    }
     return filePath;
 }
 

@@ -49,7 +49,7 @@ int main(int argc, char* argv[])
 
     // Before the store is opened: a second copy must not touch the plan at all.
     const QString storePath = SettingsStore::defaultFilePath();
-    RunningCopy runningCopy(storePath);
+    RunningCopy runningCopy(RunningCopy::defaultFolder(storePath));
     switch (runningCopy.claim()) {
     case RunningCopy::Claim::First:
         break;

@@ -18,11 +18,11 @@ namespace {
 // An import while the window is open would be overwritten by the window's next keystroke, and
 // the window would go on showing the old plan. Holding the claim keeps a window from opening
 // while the import runs.
-bool claimThePlan(RunningCopy& runningCopy, const QString& storePath, QTextStream& err)
+bool claimThePlan(RunningCopy& runningCopy, const QString& folder, QTextStream& err)
 {
     const QString refusal = QStringLiteral("deckwright: the plan is open in a Deckwright window; close that "
                                            "window and import again. The stored plan was not changed.\n");
-    if (RunningCopy::isRunning(storePath)) {
+    if (RunningCopy::isRunning(folder)) {
         err << refusal;
         return false;
     }
@@ -65,9 +65,10 @@ int runWithoutWindow(const CommandLine& commandLine)
     }
 
     const QString storePath = SettingsStore::defaultFilePath();
-    RunningCopy runningCopy(storePath);
+    const QString oneCopyFolder = RunningCopy::defaultFolder(storePath);
+    RunningCopy runningCopy(oneCopyFolder);
     if (commandLine.request() == CommandLine::Request::ImportPlan &&
-        !claimThePlan(runningCopy, storePath, err)) {
+        !claimThePlan(runningCopy, oneCopyFolder, err)) {
         err.flush();
         return PlanCommands::kExitFailure;
     }

@@ -65,10 +65,7 @@ QString nameOfStore(const QString& storePath)
 
 } // namespace
 
-RunningCopy::RunningCopy(const QString& storePath, const QString& folder, QObject* parent)
-    : QObject(parent), m_folder(folder), m_name(nameOfStore(storePath))
-{
-}
+RunningCopy::RunningCopy(const QString& folder, QObject* parent) : QObject(parent), m_folder(folder) {}
 
 RunningCopy::~RunningCopy()
 {
@@ -92,13 +89,14 @@ bool RunningCopy::isPrivateFolder(const QString& path)
     return isPrivateEntry(status, S_IFDIR);
 }
 
-QString RunningCopy::defaultFolder()
+QString RunningCopy::defaultFolder(const QString& storePath)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (isPrivateFolder(runtime)) {
         const QString folder = runtime + QStringLiteral("/deckwright");
         if (privateFolderReady(folder)) {
-            return folder;
+            const QString ofStore = folder + QLatin1Char('/') + nameOfStore(storePath);
+            return privateFolderReady(ofStore) ? ofStore : QString();
         }
     }
     QString cacheHome = qEnvironmentVariable("XDG_CACHE_HOME");
@@ -113,25 +111,26 @@ QString RunningCopy::defaultFolder()
         qWarning("%s", error.what());
         return {};
     }
-    return isPrivateFolder(own) ? own : QString();
+    const QString ofStore = own + QLatin1Char('/') + nameOfStore(storePath);
+    return privateFolderReady(ofStore) ? ofStore : QString();
 }
 
 QString RunningCopy::socketPath() const
 {
-    return m_folder + QLatin1Char('/') + m_name + QStringLiteral(".socket");
+    return m_folder + QStringLiteral("/window.socket");
 }
 
 QString RunningCopy::lockPath() const
 {
-    return m_folder + QLatin1Char('/') + m_name + QStringLiteral(".lock");
+    return m_folder + QStringLiteral("/window.lock");
 }
 
-bool RunningCopy::isRunning(const QString& storePath, const QString& folder)
+bool RunningCopy::isRunning(const QString& folder)
 {
     if (!isPrivateFolder(folder)) {
         return false;
     }
-    RunningCopy probe(storePath, folder);
+    RunningCopy probe(folder);
     // A lock that can be taken is held by nobody; the probe lets it go again when it ends.
     return !probe.takeLock() && probe.m_lockFd.get() >= 0;
 }

@@ -14,8 +14,8 @@ namespace deckwright {
 // over the other's at every keystroke. Two stores (another XDG_CONFIG_HOME) are two plans, and
 // each may have a window of its own.
 //
-// The copy that holds a plan keeps an exclusive lock on a file in a private folder of the user
-// and listens on a local socket beside it; both are named after the store's path. The lock, not
+// The copy that holds a plan keeps an exclusive lock on a file in a private folder of the user,
+// one for each store, and listens on a local socket beside it. The lock, not
 // the socket file, says whether a copy runs: the kernel drops it when the process ends, however
 // it ends, so a socket file left behind by a killed copy never keeps a new one from starting.
 class RunningCopy : public QObject
@@ -35,10 +35,9 @@ public:
         Unchecked,
     };
 
-    // storePath: the store whose plan this copy holds. folder: where the lock and the socket
-    // live; it must be private to this user.
-    explicit RunningCopy(const QString& storePath, const QString& folder = defaultFolder(),
-                         QObject* parent = nullptr);
+    // folder: where the lock and the socket live, defaultFolder() of the store; it must be
+    // private to this user.
+    explicit RunningCopy(const QString& folder, QObject* parent = nullptr);
     ~RunningCopy() override;
     RunningCopy(const RunningCopy&) = delete;
     RunningCopy& operator=(const RunningCopy&) = delete;
@@ -48,15 +47,16 @@ public:
     // a window start is told that the plan is busy.
     Claim claim();
 
-    // Whether a copy holds the plan of this store at this moment.
-    static bool isRunning(const QString& storePath, const QString& folder = defaultFolder());
+    // Whether a copy holds the plan of the store whose folder this is at this moment.
+    static bool isRunning(const QString& folder);
 
+    // The folder of the store at storePath: "store-<digest of its resolved path>" in
     // "$XDG_RUNTIME_DIR/deckwright" when that folder is the user's own and closed to others, else
-    // "deckwright/running" in $XDG_CACHE_HOME (~/.cache when unset), made private the way the
-    // store's folder is; either is made 0700 when missing. Never a shared temporary folder: a
-    // name there can be taken by someone else first, and a start that went elsewhere because of
-    // it would not find the copy it must defer to. Empty when neither can be trusted.
-    static QString defaultFolder();
+    // in "deckwright/running" of $XDG_CACHE_HOME (~/.cache when unset), made private the way the
+    // store's folder is; all are made 0700 when missing. Never a shared temporary folder: a name
+    // there can be taken by someone else first, and a start that went elsewhere because of it
+    // would not find the copy it must defer to. Empty when none can be trusted.
+    static QString defaultFolder(const QString& storePath);
     // The folder candidate's checks alone, without making anything.
     static bool isPrivateFolder(const QString& path);
 
@@ -77,8 +77,6 @@ private:
     void answerConnection();
 
     QString m_folder;
-    // The store's path made unique (links resolved), hashed: the name of the lock and the socket.
-    QString m_name;
     FileDescriptor m_lockFd;
     QLocalServer* m_server = nullptr;
     std::chrono::milliseconds m_answerTimeout{5000};

@@ -288,8 +288,8 @@ private slots:
         const QByteArray file = PlanFile::write(guidancePlan());
 
         {
-            RunningCopy window(m_folder->filePath(QStringLiteral("config/Orvessa/settings.sqlite")),
-                               m_folder->filePath(QStringLiteral("runtime/deckwright")));
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_folder->filePath(QStringLiteral("runtime"))));
+            RunningCopy window(RunningCopy::defaultFolder(m_folder->filePath("config/Orvessa/settings.sqlite")));
             QCOMPARE(window.claim(), RunningCopy::Claim::First);
             const auto [status, out, err] = run({QStringLiteral("--import-plan"), QStringLiteral("-")}, file);
             QCOMPARE(status, PlanCommands::kExitFailure);

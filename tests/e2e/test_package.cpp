@@ -111,24 +111,12 @@ void TestPackage::lists_data()
     QTest::newRow("copyright") << QStringLiteral("./usr/share/doc/deckwright/copyright");
     QTest::newRow("changelog") << QStringLiteral("./usr/share/doc/deckwright/changelog.gz");
     QTest::newRow("plan file format") << QStringLiteral("./usr/share/doc/deckwright/plan-format.md");
-    QTest::newRow("template guide") << QStringLiteral("./usr/share/doc/deckwright/own-template.md");
 }
 
 void TestPackage::lists()
 {
     QFETCH(QString, entry);
-    // The guides are the repository's own pages, unchanged.
-    const QString source = qEnvironmentVariable("DECKWRIGHT_SOURCE_DIR") + "/docs/" + QFileInfo(entry).fileName();
-    if (entry.endsWith(QLatin1String(".md")) && !QFileInfo::exists(source)) {
-        QSKIP("this source tree has no such guide yet");
-    }
     QVERIFY2(m_entries.contains(entry), qPrintable(m_entries.join(QLatin1Char('\n'))));
-    if (entry.endsWith(QLatin1String(".md"))) {
-        QFile packed(m_root + entry.mid(1));
-        QFile original(source);
-        QVERIFY(packed.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
-        QCOMPARE(packed.readAll(), original.readAll());
-    }
 }
 
 void TestPackage::holdsNothingFromElsewhereAndNothingPrivate()

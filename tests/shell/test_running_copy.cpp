@@ -49,7 +49,7 @@ bool leaveDeadSocket(const QString& path)
 class FirstCopyThread
 {
 public:
-    FirstCopyThread(const QString& store, const QString& folder) : m_copy(new RunningCopy(store, folder))
+    explicit FirstCopyThread(const QString& folder) : m_copy(new RunningCopy(folder))
     {
         m_copy->moveToThread(&m_thread);
         QObject::connect(
@@ -85,8 +85,6 @@ class TestRunningCopy : public QObject
 private slots:
     void init();
     void firstCopyHoldsThePlanUntilItEnds();
-    void oneCopyPerStore_data();
-    void oneCopyPerStore();
     void secondStartHandsOverToTheFirst();
     void leftoversOfAKilledCopyNeverBlock_data();
     void leftoversOfAKilledCopyNeverBlock();
@@ -99,7 +97,6 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_folder;
-    QString m_store;
 };
 
 void TestRunningCopy::init()
@@ -108,56 +105,32 @@ void TestRunningCopy::init()
     QVERIFY(m_dir->isValid());
     m_folder = m_dir->filePath("endpoint");
     QVERIFY(makeFolder(m_folder, 0700));
-    m_store = m_dir->filePath("config/Orvessa/settings.sqlite");
 }
 
 void TestRunningCopy::firstCopyHoldsThePlanUntilItEnds()
 {
-    QVERIFY(!RunningCopy::isRunning(m_store, m_folder));
+    QVERIFY(!RunningCopy::isRunning(m_folder));
     {
-        RunningCopy copy(m_store, m_folder);
+        RunningCopy copy(m_folder);
         QCOMPARE(copy.claim(), Claim::First);
-        QVERIFY(RunningCopy::isRunning(m_store, m_folder));
+        QVERIFY(RunningCopy::isRunning(m_folder));
         QCOMPARE(modeOf(copy.lockPath()), mode_t(0600));
     }
-    QVERIFY(!RunningCopy::isRunning(m_store, m_folder));
-    RunningCopy next(m_store, m_folder);
+    QVERIFY(!RunningCopy::isRunning(m_folder));
+    RunningCopy next(m_folder);
     QCOMPARE(next.claim(), Claim::First);
-}
-
-void TestRunningCopy::oneCopyPerStore_data()
-{
-    QTest::addColumn<QString>("other");
-    QTest::addColumn<bool>("sameStore");
-    QTest::newRow("another XDG_CONFIG_HOME") << "other/Orvessa/settings.sqlite" << false;
-    QTest::newRow("the same store through a link") << "linked/Orvessa/settings.sqlite" << true;
-    QTest::newRow("the same store, spelt with ..") << "config/../config/Orvessa/settings.sqlite" << true;
-}
-
-void TestRunningCopy::oneCopyPerStore()
-{
-    QFETCH(QString, other);
-    QFETCH(bool, sameStore);
-    QVERIFY(QDir().mkpath(m_dir->filePath("config/Orvessa")));
-    QVERIFY(QFile::link(m_dir->filePath("config"), m_dir->filePath("linked")));
-    RunningCopy copy(m_store, m_folder);
-    QCOMPARE(copy.claim(), Claim::First);
-    QCOMPARE(RunningCopy::isRunning(m_dir->filePath(other), m_folder), sameStore);
-    RunningCopy second(m_dir->filePath(other), m_folder);
-    second.setAnswerTimeout(200ms);
-    QCOMPARE(second.claim(), sameStore ? Claim::NoAnswer : Claim::First);
 }
 
 void TestRunningCopy::secondStartHandsOverToTheFirst()
 {
-    FirstCopyThread first(m_store, m_folder);
+    FirstCopyThread first(m_folder);
     QCOMPARE(first.claim(), Claim::First);
     for (int start = 1; start <= 2; ++start) {
-        RunningCopy second(m_store, m_folder);
+        RunningCopy second(m_folder);
         QCOMPARE(second.claim(), Claim::HandedOver);
         QCOMPARE(first.activations(), start);
     }
-    QVERIFY(RunningCopy::isRunning(m_store, m_folder));
+    QVERIFY(RunningCopy::isRunning(m_folder));
 }
 
 void TestRunningCopy::leftoversOfAKilledCopyNeverBlock_data()
@@ -171,7 +144,7 @@ void TestRunningCopy::leftoversOfAKilledCopyNeverBlock_data()
 void TestRunningCopy::leftoversOfAKilledCopyNeverBlock()
 {
     QFETCH(QString, leftover);
-    RunningCopy copy(m_store, m_folder);
+    RunningCopy copy(m_folder);
     if (leftover == "socket" || leftover == "both") {
         QVERIFY(leaveDeadSocket(copy.socketPath()));
     }
@@ -184,7 +157,7 @@ void TestRunningCopy::leftoversOfAKilledCopyNeverBlock()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     QCOMPARE(copy.claim(), Claim::First);
-    RunningCopy second(m_store, m_folder);
+    RunningCopy second(m_folder);
     second.setAnswerTimeout(200ms);
     // The first copy answers only from its event loop, which this test does not run.
     QCOMPARE(second.claim(), Claim::NoAnswer);
@@ -192,18 +165,18 @@ void TestRunningCopy::leftoversOfAKilledCopyNeverBlock()
 
 void TestRunningCopy::aHolderThatDoesNotAnswerIsNotTakenOver()
 {
-    RunningCopy probe(m_store, m_folder);
+    RunningCopy probe(m_folder);
     const int fd = ::open(QFile::encodeName(probe.lockPath()).constData(), O_RDWR | O_CREAT, 0600);
     QVERIFY(fd >= 0);
     QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
     QVERIFY(leaveDeadSocket(probe.socketPath()));
 
-    RunningCopy copy(m_store, m_folder);
+    RunningCopy copy(m_folder);
     copy.setAnswerTimeout(300ms);
     QCOMPARE(copy.claim(), Claim::NoAnswer);
-    QVERIFY(RunningCopy::isRunning(m_store, m_folder));
+    QVERIFY(RunningCopy::isRunning(m_folder));
     ::close(fd);
-    QVERIFY(!RunningCopy::isRunning(m_store, m_folder));
+    QVERIFY(!RunningCopy::isRunning(m_folder));
 }
 
 void TestRunningCopy::privateFolder_data()
@@ -242,38 +215,40 @@ void TestRunningCopy::privateFolder()
     }
     QVERIFY(ok);
     QCOMPARE(RunningCopy::isPrivateFolder(path), isPrivate);
-    RunningCopy copy(m_store, path);
+    RunningCopy copy(path);
     QCOMPARE(copy.claim(), claim);
-    QCOMPARE(RunningCopy::isRunning(m_store, path), claim == Claim::First);
+    QCOMPARE(RunningCopy::isRunning(path), claim == Claim::First);
 }
 
 void TestRunningCopy::defaultFolder_data()
 {
     QTest::addColumn<QString>("runtime");
+    QTest::addColumn<bool>("plantedTemporary");
     QTest::addColumn<QString>("cache");
     // "runtime", "cache" or "" for none at all.
     QTest::addColumn<QString>("chosen");
-    QTest::newRow("private runtime folder") << "0700" << "0700" << "runtime";
-    QTest::newRow("runtime folder open to others") << "0755" << "0700" << "cache";
-    QTest::newRow("runtime folder is a link") << "link" << "0700" << "cache";
-    // Someone else's name in the temporary folder no longer matters at all.
-    QTest::newRow("no runtime folder, temporary planted") << "unset" << "0700" << "cache";
-    QTest::newRow("no runtime folder, cache not yet made") << "unset" << "missing" << "cache";
-    QTest::newRow("cache open to others") << "unset" << "0777" << "";
+    QTest::newRow("private runtime folder") << "0700" << false << "0700" << "runtime";
+    QTest::newRow("runtime folder open to others") << "0755" << false << "0700" << "cache";
+    QTest::newRow("runtime folder is a link") << "link" << false << "missing" << "cache";
+    QTest::newRow("no runtime folder") << "unset" << false << "0700" << "cache";
+    QTest::newRow("temporary folder planted by someone") << "unset" << true << "0700" << "cache";
+    QTest::newRow("cache open to others") << "unset" << false << "0777" << "";
 }
 
 void TestRunningCopy::defaultFolder()
 {
     QFETCH(QString, runtime);
+    QFETCH(bool, plantedTemporary);
     QFETCH(QString, cache);
     QFETCH(QString, chosen);
     const QString runtimePath = m_dir->filePath("runtime");
-    const QString cachePath = m_dir->filePath("cache");
     const QString temporary = m_dir->filePath("tmp");
     QVERIFY(makeFolder(temporary, 01777));
-    QVERIFY(makeFolder(temporary + QStringLiteral("/deckwright-%1").arg(::getuid()), 0777));
+    if (plantedTemporary) {
+        QVERIFY(makeFolder(temporary + QStringLiteral("/deckwright-%1").arg(::getuid()), 0777));
+    }
     if (cache != "missing") {
-        QVERIFY(makeFolder(cachePath, mode_t(cache.toInt(nullptr, 8))));
+        QVERIFY(makeFolder(m_dir->filePath("cache"), mode_t(cache.toInt(nullptr, 8))));
     }
     if (runtime == "link") {
         QVERIFY(::symlink(QFile::encodeName(m_folder).constData(),
@@ -281,22 +256,28 @@ void TestRunningCopy::defaultFolder()
     } else if (runtime != "unset") {
         QVERIFY(makeFolder(runtimePath, mode_t(runtime.toInt(nullptr, 8))));
     }
-    const QByteArray saved[] = {qgetenv("XDG_RUNTIME_DIR"), qgetenv("TMPDIR"), qgetenv("XDG_CACHE_HOME")};
+    QVERIFY(QDir().mkpath(m_dir->filePath("config/Orvessa")) && QFile::link("config", m_dir->filePath("link")));
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedTemporary = qgetenv("TMPDIR");
     runtime == "unset" ? qunsetenv("XDG_RUNTIME_DIR")
                        : qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimePath));
     qputenv("TMPDIR", QFile::encodeName(temporary));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(cachePath));
-    const QString folder = RunningCopy::defaultFolder();
-    qputenv("XDG_RUNTIME_DIR", saved[0]);
-    qputenv("TMPDIR", saved[1]);
-    qputenv("XDG_CACHE_HOME", saved[2]);
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir->filePath("cache")));
+    // One folder per store, however its path is spelt.
+    const QString folder = RunningCopy::defaultFolder(m_dir->filePath("config/Orvessa/settings.sqlite"));
+    const QString viaLink = RunningCopy::defaultFolder(m_dir->filePath("link/../link/Orvessa/settings.sqlite"));
+    const QString otherStore = RunningCopy::defaultFolder(m_dir->filePath("other/Orvessa/settings.sqlite"));
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qputenv("TMPDIR", savedTemporary);
 
     const QString expected = chosen == "runtime" ? runtimePath + "/deckwright"
-                             : chosen == "cache" ? cachePath + "/deckwright/running"
+                             : chosen == "cache" ? m_dir->filePath("cache/deckwright/running")
                                                  : QString();
-    QCOMPARE(folder, expected);
+    QCOMPARE(folder.section('/', 0, -2), expected);
     if (!expected.isEmpty()) {
-        QCOMPARE(modeOf(expected), mode_t(0700));
+        QCOMPARE(modeOf(folder), mode_t(0700));
+        QCOMPARE(viaLink, folder);
+        QVERIFY(otherStore != folder && otherStore.section('/', 0, -2) == expected);
     }
 }
 

@@ -46,11 +46,10 @@ QStringList gaps(om::Presentation& presentation)
     while (slides < kSlidesNeeded && slideOrNothing(presentation, slides + 1)) {
         ++slides;
     }
-    const auto missingSlide = [&](int number, const QString& receives) {
-        found << QStringLiteral("slide %1: missing, the file has %2 slides (%3)")
-                     .arg(number)
-                     .arg(slides)
-                     .arg(receives);
+    // The line names the shape the slide would have to hold, as every other line does.
+    const auto missingSlide = [&](int number, const QString& shapes, const QString& receives) {
+        found << QStringLiteral("slide %1: missing (the file has %2 slides), so no %3 (%4)")
+                     .arg(QString::number(number), QString::number(slides), shapes, receives);
     };
 
     const QString titleTexts[] = {QStringLiteral("plan title"), QStringLiteral("product line")};
@@ -67,14 +66,15 @@ QStringList gaps(om::Presentation& presentation)
             }
         }
     } else {
-        missingSlide(1, QStringLiteral("plan title and product line"));
+        missingSlide(1, QStringLiteral("first and second shape"),
+                     QStringLiteral("plan title and product line"));
     }
 
     for (const PlanSection& section : PlanSections::all()) {
         const QString which = QStringLiteral("section %1").arg(section.caption.simplified());
         const std::shared_ptr<om::Slide> slide = slideOrNothing(presentation, section.slide);
         if (!slide) {
-            missingSlide(section.slide, which);
+            missingSlide(section.slide, QStringLiteral("shape named \"%1\"").arg(section.shapeName), which);
             continue;
         }
         const std::shared_ptr<om::Shape> shape = shapeOrNothing(*slide, section.shapeName);

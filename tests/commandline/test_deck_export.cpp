@@ -334,7 +334,9 @@ private slots:
             << "renamed.pptx" << QStringList{"slide 4: no shape named \"Rectangle 18\" (section Competition)"}
             << 1;
         QTest::newRow("16 slides")
-            << "short.pptx" << QStringList{"slide 17: missing, the file has 16 slides (section Schedule)"}
+            << "short.pptx"
+            << QStringList{"slide 17: missing (the file has 16 slides), so no shape named \"Rectangle 3\" "
+                           "(section Schedule)"}
             << 1;
         QTest::newRow("slide 1 with a single shape")
             << "bare.pptx" << QStringList{"slide 1: no second shape (product line)"} << 1;

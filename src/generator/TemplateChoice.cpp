@@ -96,6 +96,14 @@ QString privateUserFolder(const QProcessEnvironment& environment)
     } catch (const UnsafePathError& error) {
         throw TemplateChoiceError(QString::fromUtf8(error.what()));
     }
+    // Parts of a copy or choice that an earlier run left when it was killed half-way. The
+    // folder is the user's alone, so whatever carries these names is ours.
+    const QStringList parts = QDir(folder).entryList(
+        {QStringLiteral(".%1.*").arg(kChoiceFile), QStringLiteral(".%1.*").arg(kCopyBaseName)},
+        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& part : parts) {
+        ::unlink(QFile::encodeName(QDir(folder).filePath(part)).constData());
+    }
     return folder;
 }
 

@@ -49,8 +49,8 @@
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/style/NumberingType.hpp>
-#include <com/sun/star/style/TabAlign.hpp>
 #include <com/sun/star/style/ParagraphAdjust.hpp>
+#include <com/sun/star/style/TabAlign.hpp>
 #include <com/sun/star/style/TabStop.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/XText.hpp>
@@ -83,18 +83,18 @@ constexpr sal_Int32 kFooterTop = 14650;
 // for rooms and printers that want little ink.
 struct Design
 {
-    sal_Int32 background;  // section slides
-    sal_Int32 band;        // the band behind the section title; the background when there is none
-    sal_Int32 accent;      // the rule under the band, the stripe, the cover's bars
-    sal_Int32 label;       // the small "MARKETING PLAN" over the title
-    sal_Int32 title;       // the section title
-    sal_Int32 ink;         // body text
+    sal_Int32 background; // section slides
+    sal_Int32 band;       // the band behind the section title; the background when there is none
+    sal_Int32 accent;     // the rule under the band, the stripe, the cover's bars
+    sal_Int32 label;      // the small "MARKETING PLAN" over the title
+    sal_Int32 title;      // the section title
+    sal_Int32 ink;        // body text
     sal_Int32 bullet;
-    sal_Int32 quiet;       // footer text
-    sal_Int32 rule;        // the line over the footer
-    sal_Int32 cover;       // the cover's background
-    sal_Int32 coverPanel;  // the cover's right-hand panel
-    sal_Int32 coverTitle;  // the product line on the cover
+    sal_Int32 quiet;      // footer text
+    sal_Int32 rule;       // the line over the footer
+    sal_Int32 cover;      // the cover's background
+    sal_Int32 coverPanel; // the cover's right-hand panel
+    sal_Int32 coverTitle; // the product line on the cover
     sal_Int32 coverSubtitle;
     bool light;
 };
@@ -326,9 +326,10 @@ void TemplateBuilder::dressSectionMaster(const Reference<drawing::XDrawPage>& ma
 
     // The slide's only number, and a field: it stays right when the user adds, moves or deletes
     // slides, which a number written into the slide would not.
-    const TextLook numberLook{10, d.quiet, true, drawing::TextVerticalAdjust_CENTER, style::ParagraphAdjust_RIGHT};
-    Reference<drawing::XShape> number =
-        addText(shapes, QString(), {kSlideWidth - kMargin - 3000, kFooterTop, 3000, 600}, QString(), numberLook);
+    const TextLook numberLook{10, d.quiet, true, drawing::TextVerticalAdjust_CENTER,
+                              style::ParagraphAdjust_RIGHT};
+    Reference<drawing::XShape> number = addText(
+        shapes, QString(), {kSlideWidth - kMargin - 3000, kFooterTop, 3000, 600}, QString(), numberLook);
     Reference<text::XText> text(number, UNO_QUERY_THROW);
     Reference<text::XTextContent> field(
         m_factory->createInstance(OUString("com.sun.star.text.TextField.PageNumber")), UNO_QUERY_THROW);
@@ -384,7 +385,8 @@ void TemplateBuilder::styleList(const Reference<beans::XPropertySet>& paragraph,
     for (sal_Int32 i = 0; i < level.getLength(); ++i) {
         const OUString& name = settings[i].Name;
         if (name == "NumberingType") {
-            settings[i].Value <<= subPoint ? style::NumberingType::NUMBER_NONE : style::NumberingType::CHAR_SPECIAL;
+            settings[i].Value <<=
+                subPoint ? style::NumberingType::NUMBER_NONE : style::NumberingType::CHAR_SPECIAL;
         } else if (name == "BulletChar") {
             settings[i].Value <<= OUString(u'\u2022');
         } else if (name == "BulletFont") {

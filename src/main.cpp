@@ -14,8 +14,10 @@
 #include "shell/ui/WindowPlacement.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <QTimer>
+#include <vector>
 
 int main(int argc, char* argv[])
 {
@@ -25,11 +27,22 @@ int main(int argc, char* argv[])
     switch (commandLine.parse(argc, argv)) {
     case CommandLine::Request::ExportPlan:
     case CommandLine::Request::ImportPlan:
-    case CommandLine::Request::ExportDeck:
     case CommandLine::Request::CheckTemplate:
     case CommandLine::Request::UseTemplate: {
-        // Plan files, decks and templates need no display: a terminal or a script is all they have.
+        // Plan files and templates need no display: a terminal or a script is all they have.
         QCoreApplication app(argc, argv);
+        return runWithoutWindow(commandLine);
+    }
+    case CommandLine::Request::ExportDeck: {
+        // Text is fitted into its shapes by laying it out in the template's fonts, and fonts
+        // take a QGuiApplication. Its offscreen platform needs no display.
+        std::vector<char*> arguments(argv, argv + argc);
+        char platformOption[] = "-platform";
+        char offscreen[] = "offscreen";
+        arguments.insert(arguments.begin() + 1, {platformOption, offscreen});
+        int count = int(arguments.size());
+        arguments.push_back(nullptr);
+        QGuiApplication app(count, arguments.data());
         return runWithoutWindow(commandLine);
     }
     case CommandLine::Request::OpenWindow:

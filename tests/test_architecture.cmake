@@ -4,6 +4,8 @@
 #     found under tests/;
 #   - only src/generator/libreoffice/ includes UNO headers. (The template tool and the test
 #     office speak UNO too, but they are not part of the program.)
+#   - the presentation-file backend, src/generator/pptx/, uses nothing of the office (no UNO header,
+#     nothing of generator/libreoffice/), and only main.cpp and the command line choose it;
 #   - headers under tests/ live in tests/support/ alone, so a test header can never stand in for
 #     a program header of the same name.
 # Run: cmake -DSOURCE_DIR=<repository> -P test_architecture.cmake
@@ -34,6 +36,12 @@ foreach(file IN LISTS program_files)
         endif()
         if(header MATCHES "${uno_header}" AND NOT file MATCHES "^src/generator/libreoffice/")
             list(APPEND faults "${file} includes a UNO header outside generator/libreoffice: ${header}")
+        endif()
+        if(file MATCHES "^src/generator/pptx/" AND header MATCHES "^generator/libreoffice/")
+            list(APPEND faults "${file} includes the office backend: ${header}")
+        endif()
+        if(header MATCHES "^generator/pptx/" AND NOT file MATCHES "^src/(main\\.cpp|commandline/|generator/pptx/)")
+            list(APPEND faults "${file} includes the presentation-file backend: ${header}")
         endif()
     endforeach()
 endforeach()

@@ -5,6 +5,7 @@
 #include "generator/LessonPlan.h"
 #include "generator/Pause.h"
 #include "generator/TemplateChoice.h"
+#include "generator/pptx/PptxAutomation.h"
 #include "plan/PlanFile.h"
 #include "plan/PlanSections.h"
 #include "shell/FileDescriptor.h"
@@ -22,6 +23,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -267,7 +269,7 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
         }
     }
 
-    // The office saves the deck into a private folder of the run's own, and the bytes are then
+    // The deck is saved into a private folder of the run's own, and the bytes are then
     // copied into a file of ours beside the destination and renamed over it, so the destination
     // holds a whole deck or stays as it was. Making that file first also finds an unwritable
     // destination before the office is started.
@@ -289,16 +291,36 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
     }
     const QString saved = workFolder.filePath(QStringLiteral("deck.") + destination.suffix());
 
-    err << "Starting LibreOffice without a window...\n";
-    err.flush();
-    HeadlessOffice::Options officeOptions = request.office;
-    officeOptions.temporaryFolder = workFolder.path();
-    officeOptions.stopRequested = &StopOnSignals::stopped;
-    HeadlessOffice office(officeOptions);
-    try {
-        office.start();
-    } catch (const om::AutomationError& error) {
-        return StopOnSignals::stopped() ? StopOnSignals::report(err) : fail(err, QString::fromUtf8(error.what()));
+    // A .pptx is written directly from the template, in a fraction of the time an office takes
+    // to start; what only an office can make, or read, goes to one.
+    PptxAutomation directly;
+    std::optional<HeadlessOffice> office;
+    bool useOffice = request.forceOffice || *format != DeckFormat::Pptx;
+    if (!useOffice) {
+        const TemplateChoice::Template chosen =
+            request.templateFile.isEmpty()
+                ? TemplateChoice::current(request.programFolder, QProcessEnvironment::systemEnvironment())
+                : TemplateChoice::forThisRunOnly(request.templateFile);
+        QString why;
+        // A chosen template that has gone missing is reported by the run's own step 104.
+        if (QFileInfo::exists(chosen.path) && !PptxAutomation::canFill(chosen.path, &why)) {
+            err << "deckwright: " << why << "; the deck is made by LibreOffice instead\n";
+            useOffice = true;
+        }
+    }
+    if (useOffice) {
+        err << "Starting LibreOffice without a window...\n";
+        err.flush();
+        HeadlessOffice::Options officeOptions = request.office;
+        officeOptions.temporaryFolder = workFolder.path();
+        officeOptions.stopRequested = &StopOnSignals::stopped;
+        office.emplace(officeOptions);
+        try {
+            office->start();
+        } catch (const om::AutomationError& error) {
+            return StopOnSignals::stopped() ? StopOnSignals::report(err)
+                                            : fail(err, QString::fromUtf8(error.what()));
+        }
     }
 
     StandardErrorMessages messages(err);
@@ -308,7 +330,7 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TEMP"), workFolder.path());
     LessonPlan::GenerationSources sources{
-        .automation = office.automation(),
+        .automation = office ? office->automation() : static_cast<om::Automation&>(directly),
         .statement =
             [&](const QString& key) {
                 const auto statement = plan.statements.find(key);
@@ -346,23 +368,33 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
         .templateFile = request.templateFile,
     };
     LessonPlan::GenerateMarketPlan(sources);
+    const auto stopOffice = [&] {
+        if (office) {
+            office->stop();
+        }
+    };
     if (StopOnSignals::stopped()) {
-        office.stop();
+        stopOffice();
         return StopOnSignals::report(err);
     }
     if (messages.shown() > 0) {
         return fail(err, QStringLiteral("%1 was not written because a step failed.").arg(request.deck));
     }
     try {
-        office.savePresentation(saved, *format);
+        if (office) {
+            office->savePresentation(saved, *format);
+        } else {
+            directly.savePresentation(saved);
+        }
     } catch (const om::AutomationError& error) {
-        office.stop();
-        return StopOnSignals::stopped()
-                   ? StopOnSignals::report(err)
-                   : fail(err, QStringLiteral("%1 could not be saved: %2 LibreOffice's own messages are in %3.")
-                                   .arg(request.deck, QString::fromUtf8(error.what()), office.logFile()));
+        stopOffice();
+        const QString why = QString::fromUtf8(error.what());
+        return StopOnSignals::stopped() ? StopOnSignals::report(err)
+               : office ? fail(err, QStringLiteral("%1 could not be saved: %2 LibreOffice's own messages are in %3.")
+                                        .arg(request.deck, why, office->logFile()))
+                        : fail(err, QStringLiteral("%1 could not be saved: %2").arg(request.deck, why));
     }
-    office.stop();
+    stopOffice();
     if (StopOnSignals::stopped()) {
         return StopOnSignals::report(err);
     }

@@ -25,6 +25,8 @@ struct Request
     // A template for this deck alone; empty for the one chosen with --use-template.
     QString templateFile;
     HeadlessOffice::Options office;
+    // Have the office make a .pptx too, which is otherwise written without one.
+    bool forceOffice = false;
 };
 
 // Makes the deck and returns the program's exit status. Says on `err` what it is doing, one

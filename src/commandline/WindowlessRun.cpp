@@ -89,7 +89,8 @@ int runWithoutWindow(const CommandLine& commandLine)
                                         .planFile = commandLine.planFile(),
                                         .programFolder = QCoreApplication::applicationDirPath(),
                                         .templateFile = commandLine.templateFile(),
-                                        .office = {}},
+                                        .office = {},
+                                        .forceOffice = commandLine.forceOffice()},
                                        err);
     default:
         return PlanCommands::kExitFailure;

@@ -72,7 +72,10 @@ CommandLine::CommandLine()
                          "--export alike: a presentation file that passes --check-template (a private "
                          "copy is kept), \"light\" for the light template that comes with Deckwright, or "
                          "\"default\" for Deckwright's own. A file that does not fit changes nothing."),
-          QStringLiteral("template"))
+          QStringLiteral("template")),
+      m_office(QStringLiteral("office"),
+               QStringLiteral("With --export of a .pptx: have LibreOffice make the deck instead of "
+                              "writing the file directly."))
 {
     m_parser.setApplicationDescription(
         QStringLiteral("Write a product marketing plan section by section and have the presentation\n"
@@ -82,8 +85,8 @@ CommandLine::CommandLine()
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     m_parser.addOption(m_help);
     m_parser.addOption(m_version);
-    m_parser.addOptions(
-        {m_exportPlan, m_importPlan, m_export, m_plan, m_template, m_checkTemplate, m_useTemplate});
+    m_parser.addOptions({m_exportPlan, m_importPlan, m_export, m_plan, m_template, m_checkTemplate,
+                         m_useTemplate, m_office});
     m_parser.addOptions(windowSystemOptions());
 }
 
@@ -112,6 +115,9 @@ CommandLine::Request CommandLine::parse(const QStringList& arguments)
     } else if (m_parser.isSet(m_template) && !m_parser.isSet(m_export)) {
         m_mistake = QStringLiteral("--template belongs with --export; to keep a template for every deck, "
                                    "use --use-template.");
+        m_request = Request::Mistake;
+    } else if (m_parser.isSet(m_office) && !m_parser.isSet(m_export)) {
+        m_mistake = QStringLiteral("--office belongs with --export.");
         m_request = Request::Mistake;
     } else if (!m_parser.positionalArguments().isEmpty()) {
         m_mistake =

@@ -58,6 +58,8 @@ public:
     QString planFile() const { return m_parser.value(m_plan); }
     // The template given with --export for that deck alone; empty for the user's chosen one.
     QString templateFile() const { return m_parser.value(m_template); }
+    // --office: the deck is made by the office even where the program could write it itself.
+    bool forceOffice() const { return m_parser.isSet(m_office); }
 
     // The parsed options, for the parts of the program that act on the ones they declared.
     const QCommandLineParser& options() const { return m_parser; }
@@ -73,6 +75,7 @@ private:
     QCommandLineOption m_template;
     QCommandLineOption m_checkTemplate;
     QCommandLineOption m_useTemplate;
+    QCommandLineOption m_office;
     QString m_file;
     Request m_request = Request::OpenWindow;
     QString m_mistake;

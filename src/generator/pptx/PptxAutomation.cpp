@@ -1,0 +1,311 @@
+#include "generator/pptx/PptxAutomation.h"
+
+#include "generator/pptx/PptxPackage.h"
+#include "plan/PlanSections.h"
+
+#include <QFile>
+#include <algorithm>
+
+namespace deckwright {
+namespace {
+
+using pptx::PptxPackage;
+using pptx::TextBody;
+
+const QString kName = QStringLiteral("Deckwright");
+
+class Shape;
+class Slide;
+
+// A shape's text frame and its whole text. The text lives in the package, so every object made
+// for the same shape sees the same text, as with an office.
+class TextFrame : public om::TextFrame, public std::enable_shared_from_this<TextFrame>
+{
+public:
+    TextFrame(std::shared_ptr<PptxPackage> package, std::shared_ptr<om::Shape> shape, int slide, int position)
+        : m_package(std::move(package)), m_shape(std::move(shape)), m_slide(slide), m_position(position)
+    {
+    }
+
+    std::shared_ptr<om::TextRange> textRange() override;
+    std::shared_ptr<om::Shape> parent() override { return m_shape; }
+
+    TextBody& body() { return *m_package->text(m_slide, m_position); }
+    void changed() { m_package->textChanged(m_slide, m_position); }
+
+private:
+    std::shared_ptr<PptxPackage> m_package;
+    std::shared_ptr<om::Shape> m_shape;
+    int m_slide;
+    int m_position;
+};
+
+// The whole text of a frame, whatever it becomes, or a span of it fixed when the range was
+// taken; a span that was written keeps covering what was written.
+class TextRange : public om::TextRange
+{
+public:
+    explicit TextRange(std::shared_ptr<TextFrame> frame) : m_frame(std::move(frame)), m_whole(true) {}
+    TextRange(std::shared_ptr<TextFrame> frame, int begin, int end)
+        : m_frame(std::move(frame)), m_begin(begin), m_end(end)
+    {
+    }
+
+    QString text() const override
+    {
+        const auto [begin, end] = span();
+        return m_frame->body().textOf(begin, end);
+    }
+
+    void setText(const QString& text) override
+    {
+        const auto [begin, end] = span();
+        const int written = m_frame->body().replace(begin, end, text);
+        m_frame->changed();
+        if (!m_whole) {
+            m_begin = begin;
+            m_end = written;
+        }
+    }
+
+    std::shared_ptr<om::TextRange> characters(int start, int length) override
+    {
+        const auto [begin, end] = span();
+        auto [from, to] = m_frame->body().span(start, length);
+        // Positions count from the start of this range.
+        from = std::min(from + begin, end);
+        to = std::clamp(to + begin, from, end);
+        return std::make_shared<TextRange>(m_frame, from, to);
+    }
+
+    std::shared_ptr<om::TextFrame> parent() override { return m_frame; }
+
+    void setBulletVisible(bool visible) override
+    {
+        const auto [begin, end] = span();
+        m_frame->body().setBulletVisible(begin, end, visible);
+        m_frame->changed();
+    }
+
+    void setBulletType(om::BulletType type) override
+    {
+        const auto [begin, end] = span();
+        m_frame->body().setBulletType(begin, end, type);
+        m_frame->changed();
+    }
+
+    void setFontSize(float points) override
+    {
+        if (points < 1 || points > 4000) {
+            throw om::AutomationError(QStringLiteral("The font size %1 is out of range.").arg(points));
+        }
+        const auto [begin, end] = span();
+        m_frame->body().setFontSize(begin, end, points);
+        m_frame->changed();
+    }
+
+private:
+    std::pair<int, int> span() const
+    {
+        const int units = m_frame->body().unitCount();
+        if (m_whole) {
+            return {0, units};
+        }
+        const int begin = std::min(m_begin, units);
+        return {begin, std::clamp(m_end, begin, units)};
+    }
+
+    std::shared_ptr<TextFrame> m_frame;
+    bool m_whole = false;
+    int m_begin = 0;
+    int m_end = 0;
+};
+
+std::shared_ptr<om::TextRange> TextFrame::textRange()
+{
+    return std::make_shared<TextRange>(shared_from_this());
+}
+
+class Shape : public om::Shape, public std::enable_shared_from_this<Shape>
+{
+public:
+    Shape(std::shared_ptr<PptxPackage> package, std::shared_ptr<om::Slide> slide, int number, int position)
+        : m_package(std::move(package)), m_slide(std::move(slide)), m_number(number), m_position(position)
+    {
+    }
+
+    QString name() const override { return m_package->shapeName(m_number, m_position); }
+
+    std::shared_ptr<om::TextFrame> textFrame() override
+    {
+        if (!m_package->text(m_number, m_position)) {
+            throw om::AutomationError(QStringLiteral("The shape %1 on slide %2 holds no text.").arg(name()).arg(m_number));
+        }
+        return std::make_shared<TextFrame>(m_package, shared_from_this(), m_number, m_position);
+    }
+
+    std::shared_ptr<om::Slide> parent() override { return m_slide; }
+
+private:
+    std::shared_ptr<PptxPackage> m_package;
+    std::shared_ptr<om::Slide> m_slide;
+    int m_number;
+    int m_position;
+};
+
+class Slide : public om::Slide, public std::enable_shared_from_this<Slide>
+{
+public:
+    Slide(std::shared_ptr<PptxPackage> package, int number) : m_package(std::move(package)), m_number(number) {}
+
+    std::shared_ptr<om::Shape> shape(int position) override
+    {
+        const int count = m_package->shapeCount(m_number);
+        if (position < 1 || position > count) {
+            throw om::AutomationError(
+                QStringLiteral("Slide %1 has no shape %2; it has %3.").arg(m_number).arg(position).arg(count));
+        }
+        return std::make_shared<Shape>(m_package, shared_from_this(), m_number, position);
+    }
+
+    std::shared_ptr<om::Shape> shape(const QString& name) override
+    {
+        const int position = m_package->shapePosition(m_number, name);
+        if (position == 0) {
+            throw om::AutomationError(QStringLiteral("Slide %1 has no shape named \"%2\".").arg(m_number).arg(name));
+        }
+        return std::make_shared<Shape>(m_package, shared_from_this(), m_number, position);
+    }
+
+    // There is no window whose current slide could change.
+    void select() override {}
+
+private:
+    std::shared_ptr<PptxPackage> m_package;
+    int m_number;
+};
+
+class Presentation : public om::Presentation
+{
+public:
+    explicit Presentation(std::shared_ptr<PptxPackage> package) : m_package(std::move(package)) {}
+
+    std::shared_ptr<om::Slide> slide(int number) override
+    {
+        if (number < 1 || number > m_package->slideCount()) {
+            throw om::AutomationError(QStringLiteral("The presentation has no slide %1; it has %2.")
+                                          .arg(number)
+                                          .arg(m_package->slideCount()));
+        }
+        return std::make_shared<Slide>(m_package, number);
+    }
+
+private:
+    std::shared_ptr<PptxPackage> m_package;
+};
+
+std::shared_ptr<PptxPackage> readPackage(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw om::AutomationError(QStringLiteral("%1 cannot be opened: %2").arg(fileName, file.errorString()));
+    }
+    return std::make_shared<PptxPackage>(file.readAll());
+}
+
+} // namespace
+
+// Keeps the presentation it opened last, as an office keeps its open documents after the
+// generator has let go of them.
+class PptxAutomation::Application : public om::Application
+{
+public:
+    QString name() const override { return kName; }
+    void setVisible(bool) override {}
+    std::shared_ptr<om::Presentation> open(const QString& fileName) override
+    {
+        m_package = readPackage(fileName);
+        return std::make_shared<Presentation>(m_package);
+    }
+    // Untitled or not makes no difference: the file is only written by savePresentation().
+    std::shared_ptr<om::Presentation> openUntitled(const QString& fileName) override { return open(fileName); }
+    void unselectActiveWindowSelection() override {}
+
+    PptxPackage& package()
+    {
+        if (!m_package) {
+            throw om::AutomationError(QStringLiteral("No presentation is open."));
+        }
+        return *m_package;
+    }
+
+private:
+    std::shared_ptr<PptxPackage> m_package;
+};
+
+PptxAutomation::PptxAutomation() : m_application(std::make_shared<Application>()) {}
+
+PptxAutomation::~PptxAutomation() = default;
+
+std::shared_ptr<om::Application> PptxAutomation::create()
+{
+    return m_application;
+}
+
+std::shared_ptr<om::Application> PptxAutomation::attach()
+{
+    return m_application;
+}
+
+QString PptxAutomation::displayName() const
+{
+    return kName;
+}
+
+QString PptxAutomation::runningName() const
+{
+    return kName;
+}
+
+QByteArray PptxAutomation::presentationBytes()
+{
+    return m_application->package().save();
+}
+
+void PptxAutomation::savePresentation(const QString& fileName)
+{
+    const QByteArray bytes = presentationBytes();
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.flush()) {
+        throw om::AutomationError(QStringLiteral("%1 cannot be written: %2").arg(fileName, file.errorString()));
+    }
+}
+
+bool PptxAutomation::canFill(const QString& templatePath, QString* why)
+{
+    if (!templatePath.endsWith(QStringLiteral(".pptx"), Qt::CaseInsensitive)) {
+        *why = QStringLiteral("%1 is not a .pptx file").arg(templatePath);
+        return false;
+    }
+    try {
+        const std::shared_ptr<PptxPackage> package = readPackage(templatePath);
+        const auto needsText = [&](int slide, int position, const QString& shape) {
+            if (position < 1 || position > package->shapeCount(slide) || !package->text(slide, position)) {
+                throw om::AutomationError(QStringLiteral("slide %1 has no text shape %2").arg(slide).arg(shape));
+            }
+        };
+        needsText(1, 1, QStringLiteral("1"));
+        needsText(1, 2, QStringLiteral("2"));
+        for (const PlanSection& section : PlanSections::all()) {
+            needsText(section.slide, package->shapePosition(section.slide, section.shapeName),
+                      QLatin1Char('"') + section.shapeName + QLatin1Char('"'));
+        }
+    } catch (const om::AutomationError& error) {
+        *why = QStringLiteral("%1: %2").arg(templatePath, QString::fromUtf8(error.what()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace deckwright

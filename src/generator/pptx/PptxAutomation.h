@@ -1,0 +1,50 @@
+#pragma once
+
+#include "generator/ObjectModel.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace deckwright {
+
+namespace pptx {
+class PptxPackage;
+}
+
+// The object model over a presentation file itself, with no office at all: opening reads the
+// .pptx package into memory, the text placement writes into the shapes' text there, and
+// savePresentation() writes the file. Nothing is shown, so selecting a slide, showing the
+// program and clearing a selection do nothing. Made for decks written from the command line,
+// where nobody watches the slides fill.
+class PptxAutomation : public om::Automation
+{
+public:
+    PptxAutomation();
+    ~PptxAutomation() override;
+
+    std::shared_ptr<om::Application> create() override;
+    std::shared_ptr<om::Application> attach() override;
+    bool isInstalled() const override { return true; }
+    bool isRunningForUser() const override { return false; }
+    QString displayName() const override;
+    QString runningName() const override;
+
+    // Writes the presentation opened last, filled as it is now, into fileName, replacing what it
+    // held; making that file appear whole is the caller's part.
+    // Throws om::AutomationError.
+    void savePresentation(const QString& fileName);
+    // The same presentation as the bytes of a .pptx file.
+    QByteArray presentationBytes();
+
+    // Whether a template can be filled without an office; when not, `why` says what stands in
+    // the way (not a .pptx, not readable, slides or shapes the generator needs missing).
+    static bool canFill(const QString& templatePath, QString* why);
+
+    class Application;
+
+private:
+    std::shared_ptr<Application> m_application;
+};
+
+} // namespace deckwright

@@ -1,0 +1,362 @@
+#include "generator/pptx/PptxPackage.h"
+
+#include "generator/ObjectModel.h"
+#include "generator/pptx/ShapeTextXml.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <pugixml.hpp>
+#include <zip.h>
+
+namespace deckwright::pptx {
+namespace {
+
+[[noreturn]] void fail(const QString& why)
+{
+    throw om::AutomationError(why);
+}
+
+const char* localName(const pugi::xml_node& node)
+{
+    const char* name = node.name();
+    const char* colon = std::strchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+pugi::xml_node child(const pugi::xml_node& parent, const char* name)
+{
+    for (pugi::xml_node node = parent.first_child(); node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_element && std::strcmp(localName(node), name) == 0) {
+            return node;
+        }
+    }
+    return {};
+}
+
+// The attribute of a prefixed name whatever the prefix, such as r:id.
+pugi::xml_attribute prefixedAttribute(const pugi::xml_node& node, const char* name)
+{
+    for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+        const char* colon = std::strchr(attribute.name(), ':');
+        if (colon && std::strcmp(colon + 1, name) == 0) {
+            return attribute;
+        }
+    }
+    return {};
+}
+
+// A relationship's target as a part name: relative to the folder of the part that holds it,
+// or from the package root when it starts with "/".
+QString resolve(const QString& folder, const QString& target)
+{
+    QStringList parts = target.startsWith(QLatin1Char('/')) ? QStringList() : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& piece : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (piece == QLatin1String("..")) {
+            if (!parts.isEmpty()) {
+                parts.removeLast();
+            }
+        } else if (piece != QLatin1String(".")) {
+            parts.append(piece);
+        }
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+QString folderOf(const QString& part)
+{
+    return part.left(std::max<qsizetype>(0, part.lastIndexOf(QLatin1Char('/'))));
+}
+
+QString relationshipsOf(const QString& part)
+{
+    const qsizetype slash = part.lastIndexOf(QLatin1Char('/'));
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+} // namespace
+
+struct PptxPackage::Archive
+{
+    QByteArray bytes;
+    zip_t* zip = nullptr;
+
+    ~Archive()
+    {
+        if (zip) {
+            zip_discard(zip);
+        }
+    }
+
+    QByteArray read(const QString& part) const
+    {
+        const QByteArray name = part.toUtf8();
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        const zip_int64_t index = zip_name_locate(zip, name.constData(), 0);
+        if (index < 0 || zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0) {
+            fail(QStringLiteral("The presentation has no part %1.").arg(part));
+        }
+        zip_file_t* file = zip_fopen_index(zip, zip_uint64_t(index), 0);
+        if (!file) {
+            fail(QStringLiteral("The part %1 cannot be read: %2").arg(part, QString::fromUtf8(zip_strerror(zip))));
+        }
+        QByteArray content(qsizetype(stat.size), Qt::Uninitialized);
+        const zip_int64_t read = zip_fread(file, content.data(), stat.size);
+        zip_fclose(file);
+        if (read != zip_int64_t(stat.size)) {
+            fail(QStringLiteral("The part %1 is damaged.").arg(part));
+        }
+        return content;
+    }
+
+    void parse(pugi::xml_document& document, const QByteArray& xml, const QString& part) const
+    {
+        const pugi::xml_parse_result result = document.load_buffer(xml.constData(), size_t(xml.size()));
+        if (!result) {
+            fail(QStringLiteral("The part %1 is not well-formed XML: %2").arg(part, QString::fromUtf8(result.description())));
+        }
+    }
+
+    // The target of the part's relationship with the given id, or of the first one whose type
+    // ends in the given word when id is empty.
+    QString target(const QString& part, const QString& id, const char* type = "") const
+    {
+        pugi::xml_document relationships;
+        const QString name = relationshipsOf(part);
+        parse(relationships, read(name), name);
+        for (pugi::xml_node relationship : relationships.document_element().children()) {
+            const QString thisType = QString::fromUtf8(relationship.attribute("Type").as_string());
+            if (id.isEmpty() ? thisType.endsWith(QLatin1Char('/') + QLatin1String(type))
+                             : QString::fromUtf8(relationship.attribute("Id").as_string()) == id) {
+                return resolve(folderOf(part), QString::fromUtf8(relationship.attribute("Target").as_string()));
+            }
+        }
+        fail(QStringLiteral("The part %1 has no relationship %2.").arg(part, id.isEmpty() ? QString::fromUtf8(type) : id));
+    }
+};
+
+struct PptxPackage::Slide
+{
+    struct Shape
+    {
+        QString name;
+        pugi::xml_node node;
+        pugi::xml_node txBody;
+        std::unique_ptr<TextBody> text;
+        bool changed = false;
+    };
+
+    QString part;
+    QByteArray xml;
+    pugi::xml_document document;
+    bool loaded = false;
+    std::vector<Shape> shapes;
+};
+
+PptxPackage::PptxPackage(const QByteArray& bytes) : m_archive(std::make_unique<Archive>())
+{
+    m_archive->bytes = bytes;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(m_archive->bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    if (source) {
+        m_archive->zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+        if (!m_archive->zip) {
+            zip_source_free(source);
+        }
+    }
+    if (!m_archive->zip) {
+        const QString why = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        fail(QStringLiteral("The presentation is not a readable zip package: %1").arg(why));
+    }
+    zip_error_fini(&error);
+
+    const QString presentation = m_archive->target(QString(), QString(), "officeDocument");
+    pugi::xml_document document;
+    m_archive->parse(document, m_archive->read(presentation), presentation);
+    const pugi::xml_node list = child(document.document_element(), "sldIdLst");
+    for (pugi::xml_node entry : list.children()) {
+        const QString id = QString::fromUtf8(prefixedAttribute(entry, "id").as_string());
+        auto slide = std::make_unique<Slide>();
+        slide->part = m_archive->target(presentation, id);
+        m_slides.push_back(std::move(slide));
+    }
+}
+
+PptxPackage::~PptxPackage() = default;
+
+int PptxPackage::slideCount() const
+{
+    return int(m_slides.size());
+}
+
+PptxPackage::Slide& PptxPackage::slide(int number)
+{
+    if (number < 1 || number > slideCount()) {
+        fail(QStringLiteral("The presentation has no slide %1; it has %2.").arg(number).arg(slideCount()));
+    }
+    Slide& slide = *m_slides[size_t(number - 1)];
+    if (!slide.loaded) {
+        slide.xml = m_archive->read(slide.part);
+        m_archive->parse(slide.document, slide.xml, slide.part);
+        const pugi::xml_node tree = child(child(slide.document.document_element(), "cSld"), "spTree");
+        for (pugi::xml_node node : tree.children()) {
+            const char* kind = localName(node);
+            if (node.type() != pugi::node_element || !std::strcmp(kind, "nvGrpSpPr") ||
+                !std::strcmp(kind, "grpSpPr") || !std::strcmp(kind, "extLst")) {
+                continue;
+            }
+            Slide::Shape shape;
+            shape.node = node;
+            for (pugi::xml_node properties : node.children()) {
+                if (std::strncmp(localName(properties), "nv", 2) == 0) {
+                    shape.name = QString::fromUtf8(child(properties, "cNvPr").attribute("name").as_string());
+                    break;
+                }
+            }
+            shape.txBody = child(node, "txBody");
+            slide.shapes.push_back(std::move(shape));
+        }
+        slide.loaded = true;
+    }
+    return slide;
+}
+
+int PptxPackage::shapeCount(int number)
+{
+    return int(slide(number).shapes.size());
+}
+
+int PptxPackage::shapePosition(int number, const QString& name)
+{
+    const std::vector<Slide::Shape>& shapes = slide(number).shapes;
+    const auto found = std::find_if(shapes.begin(), shapes.end(), [&](const Slide::Shape& shape) { return shape.name == name; });
+    return found == shapes.end() ? 0 : int(found - shapes.begin()) + 1;
+}
+
+QString PptxPackage::shapeName(int number, int position)
+{
+    return slide(number).shapes.at(size_t(position - 1)).name;
+}
+
+TextBody* PptxPackage::text(int number, int position)
+{
+    Slide::Shape& shape = slide(number).shapes.at(size_t(position - 1));
+    if (!shape.txBody) {
+        return nullptr;
+    }
+    if (!shape.text) {
+        shape.text = std::make_unique<TextBody>(readParagraphs(shape.txBody));
+    }
+    return shape.text.get();
+}
+
+void PptxPackage::textChanged(int number, int position)
+{
+    slide(number).shapes.at(size_t(position - 1)).changed = true;
+}
+
+QByteArray PptxPackage::save()
+{
+    // The slides whose text changed: the original part with each changed text body cut out and
+    // the new one put in its place, so the rest of the slide keeps its very bytes.
+    std::map<QString, QByteArray> replaced;
+    for (const std::unique_ptr<Slide>& slide : m_slides) {
+        std::vector<std::pair<std::ptrdiff_t, const Slide::Shape*>> changed;
+        for (const Slide::Shape& shape : slide->shapes) {
+            if (shape.changed && shape.text) {
+                changed.emplace_back(shape.txBody.offset_debug() - 1, &shape);
+            }
+        }
+        if (changed.empty()) {
+            continue;
+        }
+        std::sort(changed.begin(), changed.end());
+        QByteArray xml;
+        qsizetype copied = 0;
+        for (const auto& [start, shape] : changed) {
+            const QByteArray end = QByteArray("</") + shape->txBody.name() + '>';
+            const qsizetype close = slide->xml.indexOf(end, start);
+            if (start < copied || close < 0) {
+                fail(QStringLiteral("The text of shape %1 cannot be found in %2.").arg(shape->name, slide->part));
+            }
+            xml += slide->xml.mid(copied, start - copied);
+            xml += QByteArray::fromStdString(writeTextBody(shape->node, shape->txBody, *shape->text));
+            copied = close + end.size();
+        }
+        xml += slide->xml.mid(copied);
+        replaced[slide->part] = xml;
+    }
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* out = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
+    if (!out) {
+        if (buffer) {
+            zip_source_free(buffer);
+        }
+        zip_error_fini(&error);
+        fail(QStringLiteral("No package could be made in memory."));
+    }
+    zip_source_keep(buffer);
+    const auto failWith = [&](const QString& why) {
+        zip_discard(out);
+        zip_source_free(buffer);
+        zip_error_fini(&error);
+        fail(why);
+    };
+    zip_t* in = m_archive->zip;
+    const zip_int64_t entries = zip_get_num_entries(in, 0);
+    for (zip_int64_t index = 0; index < entries; ++index) {
+        const char* name = zip_get_name(in, zip_uint64_t(index), ZIP_FL_ENC_RAW);
+        zip_stat_t stat;
+        if (!name || zip_stat_index(in, zip_uint64_t(index), 0, &stat) != 0) {
+            failWith(QStringLiteral("The template's entry %1 cannot be read.").arg(index));
+        }
+        const auto content = replaced.find(QString::fromUtf8(name));
+        // Unchanged parts are copied as they are stored, without being unpacked and packed again.
+        zip_source_t* source =
+            content == replaced.end()
+                ? zip_source_zip(out, in, zip_uint64_t(index), ZIP_FL_COMPRESSED, 0, -1)
+                : zip_source_buffer(out, content->second.constData(), zip_uint64_t(content->second.size()), 0);
+        const zip_int64_t added = source ? zip_file_add(out, name, source, ZIP_FL_ENC_GUESS) : -1;
+        if (added < 0) {
+            if (source) {
+                zip_source_free(source);
+            }
+            failWith(QStringLiteral("The part %1 cannot be written: %2").arg(QString::fromUtf8(name), QString::fromUtf8(zip_strerror(out))));
+        }
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        zip_file_get_external_attributes(in, zip_uint64_t(index), 0, &system, &attributes);
+        zip_file_set_external_attributes(out, zip_uint64_t(added), 0, system, attributes);
+        // The template's own times, never the clock's: the same plan gives the same bytes.
+        zip_file_set_mtime(out, zip_uint64_t(added), stat.mtime, 0);
+    }
+    if (zip_close(out) != 0) {
+        failWith(QStringLiteral("The package could not be written: %1").arg(QString::fromUtf8(zip_strerror(out))));
+    }
+    QByteArray result;
+    zip_stat_t stat;
+    if (zip_source_open(buffer) == 0) {
+        if (zip_source_stat(buffer, &stat) == 0) {
+            result.resize(qsizetype(stat.size));
+            if (zip_source_read(buffer, result.data(), stat.size) != zip_int64_t(stat.size)) {
+                result.clear();
+            }
+        }
+        zip_source_close(buffer);
+    }
+    zip_source_free(buffer);
+    zip_error_fini(&error);
+    if (result.isEmpty()) {
+        fail(QStringLiteral("The package could not be read back from memory."));
+    }
+    return result;
+}
+
+} // namespace deckwright::pptx

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "generator/pptx/TextBody.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace deckwright::pptx {
+
+// A presentation file (Office Open XML, .pptx) held in memory: its slides in presentation order
+// and each slide's shapes in the order of its shape tree, which is the order the office counts
+// them in. Only the text bodies of shapes whose text was changed are written anew when the
+// package is saved; every other part, and every other byte of a changed slide, stays as read.
+class PptxPackage
+{
+public:
+    // Reads the file's bytes; throws om::AutomationError saying what is missing or broken.
+    explicit PptxPackage(const QByteArray& bytes);
+    ~PptxPackage();
+    PptxPackage(const PptxPackage&) = delete;
+    PptxPackage& operator=(const PptxPackage&) = delete;
+
+    int slideCount() const;
+    // The number of shapes on a slide (1-based slide number); throws for a slide not there.
+    int shapeCount(int slide);
+    // 0 when the slide has no shape of that name; the first one when several share it.
+    int shapePosition(int slide, const QString& name);
+    QString shapeName(int slide, int position);
+    // The shape's text, read from the file on first use; nullptr for a shape without text.
+    // Whoever changes it marks the shape with textChanged().
+    TextBody* text(int slide, int position);
+    void textChanged(int slide, int position);
+
+    // The whole package as a zip, entries in the template's order with the template's times, so
+    // the same template and the same texts always give the same bytes. Throws om::AutomationError.
+    QByteArray save();
+
+    struct Slide;
+
+private:
+    Slide& slide(int number);
+
+    struct Archive;
+    std::unique_ptr<Archive> m_archive;
+    std::vector<std::unique_ptr<Slide>> m_slides;
+};
+
+} // namespace deckwright::pptx

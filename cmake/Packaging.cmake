@@ -61,8 +61,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 # Debian files office suites, LibreOffice's own packages among them, under "editors".
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the program links come from dpkg-shlibdeps; the office it drives and the fonts
-# its window is drawn with are used without being linked.
+# The libraries the program links come from dpkg-shlibdeps (Qt, SQLite, and libzip and pugixml,
+# which write .pptx decks without an office); the office it drives and the fonts its window is
+# drawn with, and its decks' text is fitted with, are used without being linked.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libreoffice-impress, fonts-liberation2")
 # Qt's Wayland plugin: without it the window runs through XWayland on a Wayland desktop (Debian's

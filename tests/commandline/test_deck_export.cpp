@@ -1,4 +1,5 @@
-// Decks made from the command line in Deckwright's own headless office, read back from the files.
+// Decks made from the command line, written directly or in Deckwright's own headless office, read
+// back from the files.
 
 #include "commandline/DeckCommand.h"
 #include "commandline/TemplateCommands.h"
@@ -6,6 +7,7 @@
 #include "plan/PlanFile.h"
 #include "plan/PlanSections.h"
 #include "shell/SettingsStore.h"
+#include "support/GuiTestMain.h"
 #include "support/PptxReader.h"
 #include "support/SecondUser.h"
 #include "support/TestOffice.h"
@@ -20,6 +22,14 @@
 #include <QTest>
 #include <QTimer>
 #include <optional>
+#include <QXmlStreamReader>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/drawing/XDrawPageDuplicator.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/drawing/XShapes.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -82,6 +92,26 @@ QStringList officeSocketsOf(qint64 programPid)
         }
     }
     return sockets;
+}
+
+// The plan above with a statement that overflows its shape, one with a vertical tab and every
+// other control character a statement can hold, and lines of odd kinds.
+Plan trickyPlan()
+{
+    Plan tricky = plan();
+    QStringList long24;
+    for (int line = 0; line < 24; ++line) {
+        long24.append(QStringLiteral("Line %1 of a statement that runs long enough to wrap").arg(line));
+    }
+    tricky.statements[keyOf(1)] = long24.join(QStringLiteral("\r\n"));
+    QString controls;
+    for (char16_t c = 1; c < 32; ++c) {
+        controls += c == u'\r' || c == u'\n' ? QString() : QString(QChar(c));
+    }
+    tricky.statements[keyOf(3)] =
+        QStringLiteral("Before\vafter a vertical tab\r\nControls <") + controls + QStringLiteral("> end");
+    tricky.statements[keyOf(5)] = QStringLiteral("Point\r\n\r\n-\r\n* star\r\n\u2013 en dash\r\n");
+    return tricky;
 }
 
 QString run(const QString& program, const QStringList& arguments)
@@ -412,6 +442,112 @@ private slots:
         QVERIFY(!deckHasTeamText(QStringLiteral("ours.pptx"), {}));
     }
 
+    // The same tricky plan written directly and made by the office, shape by shape: the texts,
+    // which paragraphs show a bullet, the run sizes, and the shrink of text that overflows.
+    void directDeckMatchesOffice_data()
+    {
+        QTest::addColumn<int>("slide");
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("plan title") << 1 << QStringLiteral("Plan Title");
+        QTest::newRow("product line") << 1 << QStringLiteral("Product Line");
+        QTest::newRow("points, sub-points, spaces before a dash") << 2 << QStringLiteral("Rectangle 98");
+        QTest::newRow("24 lines, shrunk") << 3 << QStringLiteral("Rectangle 3");
+        QTest::newRow("U+2019") << 4 << QStringLiteral("Rectangle 18");
+        QTest::newRow("vertical tab, control characters") << 5 << QStringLiteral("Rectangle 3");
+        QTest::newRow("no statement: the template's text") << 6 << QStringLiteral("Rectangle 3");
+        QTest::newRow("empty point, bare dash, star, en dash, line end") << 7 << QStringLiteral("Rectangle 3");
+    }
+
+    void directDeckMatchesOffice()
+    {
+        QFETCH(int, slide);
+        QFETCH(QString, shape);
+        const QString direct = trickyDeck(QStringLiteral("direct.pptx"), false);
+        const QString byOffice = trickyDeck(QStringLiteral("office.pptx"), true);
+        const QList<SavedParagraph> written = savedParagraphs(direct, slide, shape);
+        const QList<SavedParagraph> expected = savedParagraphs(byOffice, slide, shape);
+        QCOMPARE(written.size(), expected.size());
+        // The office keeps the other control characters as escapes; a direct deck leaves them out.
+        static const QRegularExpression otherControls(QStringLiteral("_x00(0[0-8cef]|1[0-9a-f])_"));
+        const auto shown = [](const QString& bullet) { return !bullet.isEmpty() && bullet != QStringLiteral("none"); };
+        for (qsizetype i = 0; i < written.size(); ++i) {
+            QCOMPARE(written[i].text, QString(expected[i].text).remove(otherControls));
+            // An empty paragraph shows no bullet; the office also writes none on the last one.
+            if (!written[i].text.isEmpty()) {
+                QCOMPARE(shown(written[i].bullet), shown(expected[i].bullet));
+            }
+            QCOMPARE(QSet<int>(written[i].sizes.begin(), written[i].sizes.end()),
+                     QSet<int>(expected[i].sizes.begin(), expected[i].sizes.end()));
+        }
+        const int scale = savedFontScale(direct, slide, shape);
+        const int officeScale = savedFontScale(byOffice, slide, shape);
+        QVERIFY2(std::abs(scale - officeScale) <= officeScale * 0.15,
+                 qPrintable(QStringLiteral("%1 against the office's %2").arg(scale).arg(officeScale)));
+        QCOMPARE(scale == 100000, officeScale == 100000);
+    }
+
+    // The direct deck is one the office opens and any XML reader reads, and the same plan and
+    // template give the same bytes. A team's template keeps its extra slide and shape as they are.
+    void directDeckOpensInTheOffice_data()
+    {
+        QTest::addColumn<bool>("teamTemplate");
+        QTest::newRow("the program's template") << false;
+        QTest::newRow("a template with an extra slide and shape") << true;
+    }
+
+    void directDeckOpensInTheOffice()
+    {
+        QFETCH(bool, teamTemplate);
+        const QString programTemplate = qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/marketing_plan.pptx");
+        const QString templateFile = teamTemplate ? m_folder.filePath(QStringLiteral("extras.pptx")) : programTemplate;
+        if (teamTemplate) {
+            m_personalOffice.saveAlteredCopy(programTemplate, templateFile, addSlideAndNote);
+        }
+        QStringList decks;
+        for (const QString& name : {QStringLiteral("first.pptx"), QStringLiteral("second.pptx")}) {
+            DeckCommand::Request request = this->request(m_folder.filePath(name));
+            request.planFile = trickyPlanFile();
+            request.templateFile = templateFile;
+            QString messages;
+            QTextStream err(&messages);
+            QVERIFY2(DeckCommand::exportDeck(store(), request, err) == 0, qPrintable(messages));
+            QVERIFY2(!messages.contains(QStringLiteral("LibreOffice")), qPrintable(messages));
+            decks.append(request.deck);
+        }
+        QCOMPARE(readFile(decks[1]), readFile(decks[0]));
+
+        const QStringList parts = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), decks[0]}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(parts, run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), templateFile}).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+        static const QRegularExpression filledSlide(QStringLiteral("^ppt/slides/slide([1-9]|1[0-7])\\.xml$"));
+        for (const QString& name : parts) {
+            const QByteArray content = part(decks[0], name);
+            if (name.endsWith(QStringLiteral(".xml")) || name.endsWith(QStringLiteral(".rels"))) {
+                QXmlStreamReader xml(content);
+                while (!xml.atEnd()) {
+                    xml.readNext();
+                }
+                QVERIFY2(!xml.hasError(), qPrintable(name + QStringLiteral(": ") + xml.errorString()));
+            }
+            if (!filledSlide.match(name).hasMatch()) {
+                QVERIFY2(content == part(templateFile, name), qPrintable(name));
+            }
+        }
+        if (teamTemplate) {
+            const QByteArray note = this->part(templateFile, QStringLiteral("ppt/slides/slide2.xml"));
+            const qsizetype start = note.lastIndexOf("<p:sp>", note.indexOf("name=\"Note\""));
+            const QByteArray shape = note.mid(start, note.indexOf("</p:sp>", start) - start);
+            QVERIFY(!shape.isEmpty());
+            QVERIFY(this->part(decks[0], QStringLiteral("ppt/slides/slide2.xml")).contains(shape));
+        }
+
+        // The office converts it, every slide.
+        const QStringList arguments = m_personalOffice.privateProfileArguments(QStringLiteral("convert")) +
+                                      QStringList{QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), m_folder.path(), decks[0]};
+        run(QStringLiteral("/usr/lib/libreoffice/program/soffice"), arguments);
+        QVERIFY(run(QStringLiteral("pdfinfo"), {m_folder.filePath(QStringLiteral("first.pdf"))})
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(teamTemplate ? 18 : 17))));
+    }
+
 private:
     QProcessEnvironment programEnvironment() const
     {
@@ -432,6 +568,59 @@ private:
                       arguments);
         program.waitForFinished(300000);
         return {program.exitCode(), QString::fromUtf8(program.readAllStandardError())};
+    }
+
+    static QByteArray part(const QString& pptx, const QString& name)
+    {
+        QProcess unzip;
+        // unzip reads names as patterns, where "[" opens a set.
+        unzip.start(QStringLiteral("unzip"),
+                    {QStringLiteral("-p"), pptx, QString(name).replace(QLatin1Char('['), QStringLiteral("[[]"))});
+        unzip.waitForFinished(30000);
+        return unzip.readAllStandardOutput();
+    }
+
+    // A team's own touches: a copy of the last slide after it, and a note on slide 2.
+    static void addSlideAndNote(const TestOffice::Document& document)
+    {
+        namespace uno = css::uno;
+        const uno::Reference<css::drawing::XDrawPagesSupplier> supplier(document, uno::UNO_QUERY_THROW);
+        const uno::Reference<css::container::XIndexAccess> pages(supplier->getDrawPages(), uno::UNO_QUERY_THROW);
+        uno::Reference<css::drawing::XDrawPageDuplicator>(document, uno::UNO_QUERY_THROW)
+            ->duplicate(uno::Reference<css::drawing::XDrawPage>(pages->getByIndex(16), uno::UNO_QUERY_THROW));
+        const uno::Reference<css::drawing::XShape> note(
+            uno::Reference<css::lang::XMultiServiceFactory>(document, uno::UNO_QUERY_THROW)
+                ->createInstance(rtl::OUString("com.sun.star.drawing.TextShape")),
+            uno::UNO_QUERY_THROW);
+        uno::Reference<css::drawing::XShapes>(pages->getByIndex(1), uno::UNO_QUERY_THROW)->add(note);
+        uno::Reference<css::container::XNamed>(note, uno::UNO_QUERY_THROW)->setName(rtl::OUString("Note"));
+        uno::Reference<css::text::XTextRange>(note, uno::UNO_QUERY_THROW)->setString(rtl::OUString("Kept as the team wrote it"));
+    }
+
+    QString trickyPlanFile()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("tricky.md"));
+        QFile file(path);
+        if (!file.exists() && file.open(QIODevice::WriteOnly)) {
+            file.write(PlanFile::write(trickyPlan()));
+        }
+        return path;
+    }
+
+    // The tricky plan's deck, made once per way.
+    QString trickyDeck(const QString& name, bool byOffice)
+    {
+        DeckCommand::Request request = this->request(m_folder.filePath(name));
+        request.planFile = trickyPlanFile();
+        request.forceOffice = byOffice;
+        if (!QFile::exists(request.deck)) {
+            QString messages;
+            QTextStream err(&messages);
+            if (DeckCommand::exportDeck(store(), request, err) != 0) {
+                qWarning("%s", qPrintable(messages));
+            }
+        }
+        return request.deck;
     }
 
     SettingsStore& store()
@@ -492,5 +681,6 @@ private:
     TestOffice m_personalOffice;
 };
 
-QTEST_GUILESS_MAIN(TestDeckExport)
+// Text is fitted with the fonts' layout, which takes a GUI application, as in the program.
+DECKWRIGHT_GUI_TEST_MAIN(TestDeckExport)
 #include "test_deck_export.moc"

@@ -77,4 +77,22 @@ QList<SavedParagraph> savedParagraphs(const QString& pptxPath, int slide, const 
     return paragraphs;
 }
 
+int savedFontScale(const QString& pptxPath, int slide, const QString& shapeName)
+{
+    QXmlStreamReader xml(slideXml(pptxPath, slide));
+    bool inWantedShape = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (xml.name() == QLatin1String("cNvPr")) {
+            inWantedShape = xml.attributes().value(QLatin1String("name")) == shapeName;
+        } else if (inWantedShape && xml.name() == QLatin1String("normAutofit")) {
+            const auto scale = xml.attributes().value(QLatin1String("fontScale"));
+            return scale.isEmpty() ? 100000 : scale.toInt();
+        }
+    }
+    return 0;
+}
+
 } // namespace deckwright::test

@@ -19,4 +19,8 @@ struct SavedParagraph
 // unzip. Throws std::runtime_error when the slide or shape is not there.
 QList<SavedParagraph> savedParagraphs(const QString& pptxPath, int slide, const QString& shapeName);
 
+// The shrink the shape's text is shown with: <a:normAutofit>'s fontScale in thousandths of a
+// percent, 100000 when it names none, 0 when the shape's text is not shrunk on overflow at all.
+int savedFontScale(const QString& pptxPath, int slide, const QString& shapeName);
+
 } // namespace deckwright::test

@@ -14,10 +14,8 @@
 #include "shell/ui/WindowPlacement.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QTextStream>
 #include <QTimer>
-#include <vector>
 
 int main(int argc, char* argv[])
 {
@@ -33,18 +31,8 @@ int main(int argc, char* argv[])
         QCoreApplication app(argc, argv);
         return runWithoutWindow(commandLine);
     }
-    case CommandLine::Request::ExportDeck: {
-        // Text is fitted into its shapes by laying it out in the template's fonts, and fonts
-        // take a QGuiApplication. Its offscreen platform needs no display.
-        std::vector<char*> arguments(argv, argv + argc);
-        char platformOption[] = "-platform";
-        char offscreen[] = "offscreen";
-        arguments.insert(arguments.begin() + 1, {platformOption, offscreen});
-        int count = int(arguments.size());
-        arguments.push_back(nullptr);
-        QGuiApplication app(count, arguments.data());
-        return runWithoutWindow(commandLine);
-    }
+    case CommandLine::Request::ExportDeck:
+        return runDeckExport(argc, argv, commandLine);
     case CommandLine::Request::OpenWindow:
         break;
     default: {

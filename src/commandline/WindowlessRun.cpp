@@ -8,9 +8,14 @@
 #include "shell/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QTextStream>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
 
 namespace deckwright {
 namespace {
@@ -95,6 +100,30 @@ int runWithoutWindow(const CommandLine& commandLine)
     default:
         return PlanCommands::kExitFailure;
     }
+}
+
+int runDeckExport(int argc, char* argv[], const CommandLine& commandLine)
+{
+    std::vector<char*> arguments(argv, argv + argc);
+    char platformOption[] = "-platform";
+    char offscreen[] = "offscreen";
+    arguments.insert(arguments.begin() + 1, {platformOption, offscreen});
+    int count = int(arguments.size());
+    arguments.push_back(nullptr);
+    // Without a runtime folder (a cron job, a login without a session), starting the GUI
+    // application would make one named "runtime-root" in the shared temporary folder and leave
+    // it there; it is given a private folder of the run's own instead, only while it starts.
+    std::optional<QTemporaryDir> runtimeFolder;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtimeFolder.emplace();
+        ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder->path()).constData(), 1);
+    }
+    QGuiApplication app(count, arguments.data());
+    if (runtimeFolder) {
+        ::unsetenv("XDG_RUNTIME_DIR");
+        runtimeFolder.reset();
+    }
+    return runWithoutWindow(commandLine);
 }
 
 } // namespace deckwright

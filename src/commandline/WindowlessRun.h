@@ -8,4 +8,8 @@ class CommandLine;
 // program's exit status. An application object without a window system must exist.
 int runWithoutWindow(const CommandLine& commandLine);
 
+// `--export`: the same, under a QGuiApplication on the offscreen platform, which text fitting
+// needs for its fonts and which needs no display.
+int runDeckExport(int argc, char* argv[], const CommandLine& commandLine);
+
 } // namespace deckwright

@@ -141,9 +141,8 @@ void writeParagraphProperties(pugi::xml_node paragraph, const std::string& a, co
         insertBullet(pPr, a + "buChar").append_attribute("char") = "\u2022";
         return;
     }
-    // A paragraph without a bullet also loses the bullet's hanging indent, as in the office.
-    pPr.remove_attribute("marL");
-    pPr.remove_attribute("indent");
+    // A hidden bullet keeps the template's indents, so a sub-point's leading tab reaches the
+    // points' text and its wrapped lines continue under its dash.
     for (pugi::xml_node node = pPr.first_child(); node;) {
         const pugi::xml_node next = node.next_sibling();
         if (isBulletElement(node)) {
@@ -161,17 +160,20 @@ void writeParagraph(pugi::xml_node txBody, const std::string& a, const TemplateL
                     bool last)
 {
     pugi::xml_node paragraph = txBody.append_child((a + "p").c_str());
-    writeParagraphProperties(paragraph, a, look, text);
-    // A bullet on an empty paragraph is not drawn, so an empty point between others is written,
-    // as the office writes it, as a space that carries the bullet.
-    if (text.text.isEmpty() && text.bulletChosen && text.bulletVisible && !last) {
-        Paragraph space = text;
-        space.text = QStringLiteral(" ");
-        space.sizes = {text.sizes.value(0, 0)};
-        writeParagraphRuns(paragraph, a, look, space);
-    } else {
-        writeParagraphRuns(paragraph, a, look, text);
+    Paragraph written = text;
+    // The line end after the last line leaves an empty paragraph that is none of the lines; the
+    // office shows it without a bullet.
+    if (last && text.text.isEmpty() && text.bulletChosen) {
+        written.bulletVisible = false;
     }
+    // A bullet on an empty paragraph is not drawn, so an empty paragraph of a list is written as
+    // the office writes it: a space, which carries the bullet of an empty point.
+    if (text.text.isEmpty() && text.bulletChosen) {
+        written.text = QStringLiteral(" ");
+        written.sizes = {0};
+    }
+    writeParagraphProperties(paragraph, a, look, written);
+    writeParagraphRuns(paragraph, a, look, written);
 }
 
 void writeParagraphRuns(pugi::xml_node paragraph, const std::string& a, const TemplateLook& look,
@@ -233,6 +235,11 @@ QList<FitParagraph> fitParagraphs(const pugi::xml_node& txBody)
         // A bullet hangs in the indent; the text itself starts at the margin.
         fit.otherLinesStart = marL;
         fit.firstLineStart = hasBulletCharacter(pPr) ? std::max(marL, marL + indent) : marL + indent;
+        // A leading tab in a hanging indent goes to the margin, where the wrapped lines start.
+        if (fit.text.startsWith(QLatin1Char('\t')) && fit.firstLineStart < marL) {
+            fit.text.remove(0, 1);
+            fit.firstLineStart = marL;
+        }
         const auto spacing = [&](const char* name) {
             const pugi::xml_node space = child(pPr, name);
             if (const pugi::xml_node points = child(space, "spcPts")) {

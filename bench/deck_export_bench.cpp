@@ -1,8 +1,11 @@
-// How long `deckwright --export deck.pdf` takes for a 16 x 6-line plan, against the office
-// converting the template alone to PDF, both timed in the same run from a cold office whose
-// profile is already made.
+// How long decks of a 16 x 6-line plan take, each against its peer in the same run, runs
+// alternating:
+// - `deckwright --export deck.pptx`, written without an office, against pandoc making a .pptx of
+//   the same plan file, with each one's peak memory and whether an office process was started;
+// - `deckwright --export deck.pdf` against the office converting the template alone to PDF, both
+//   from a cold office whose profile is already made.
 //
-//   build/bin/deck_export_bench [--runs N]
+//   build/bin/deck_export_bench [--runs N] [--direct-runs N]     (--runs 0 leaves out the office)
 
 #include "BenchOptions.h"
 #include "plan/PlanFile.h"
@@ -11,11 +14,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QUrl>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace deckwright;
 
@@ -23,21 +30,115 @@ namespace {
 
 const QString kOffice = QStringLiteral("/usr/lib/libreoffice/program/soffice");
 
-// Runs a program to its end; the milliseconds it took, or -1 when it failed.
-double timed(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+struct Measured
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
+    double ms = -1; // -1 when the program failed
+    long peakKb = 0;
+    bool startedOffice = false;
+};
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs a program to its end, its output thrown away: the time it took, its peak resident memory
+// (with that of the children it waited for), and whether a child of it was an office.
+Measured measured(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    std::vector<QByteArray> strings{QFile::encodeName(program)};
+    for (const QString& argument : arguments) {
+        strings.push_back(argument.toLocal8Bit());
+    }
+    const qsizetype argumentCount = qsizetype(strings.size());
+    for (const QString& variable : environment.toStringList()) {
+        strings.push_back(variable.toLocal8Bit());
+    }
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    for (qsizetype i = 0; i < qsizetype(strings.size()); ++i) {
+        (i < argumentCount ? argv : envp).push_back(strings[size_t(i)].data());
+    }
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+
+    Measured result;
     QElapsedTimer clock;
     clock.start();
-    process.start(program, arguments);
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed:\n%s\n", qPrintable(program), process.readAll().constData());
-        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int nothing = ::open("/dev/null", O_RDWR);
+        ::dup2(nothing, STDOUT_FILENO);
+        ::dup2(nothing, STDERR_FILENO);
+        ::execvpe(argv[0], argv.data(), envp.data());
+        ::_exit(127);
     }
-    return double(clock.nsecsElapsed()) / 1e6;
+    int status = 0;
+    rusage usage{};
+    const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(pid);
+    while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
+        for (const QByteArray& child : readFile(children).split(' ')) {
+            if (!child.trimmed().isEmpty() &&
+                readFile(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(child.trimmed())))
+                    .startsWith("soffice")) {
+                result.startedOffice = true;
+            }
+        }
+        ::usleep(500);
+    }
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", qPrintable(program));
+        return result;
+    }
+    result.ms = ms;
+    result.peakKb = usage.ru_maxrss;
+    return result;
+}
+
+// Times `runs` runs of each command, alternating, after one untimed run of each.
+std::vector<std::vector<Measured>> alternating(int runs, const std::vector<std::pair<QString, QStringList>>& commands,
+                                               const QProcessEnvironment& environment)
+{
+    std::vector<std::vector<Measured>> results(commands.size());
+    for (int run = -1; run < runs; ++run) {
+        for (size_t i = 0; i < commands.size(); ++i) {
+            const Measured one = measured(commands[i].first, commands[i].second, environment);
+            if (one.ms < 0) {
+                return {};
+            }
+            if (run >= 0) {
+                results[i].push_back(one);
+            }
+        }
+    }
+    return results;
+}
+
+void report(QTextStream& out, const char* label, const std::vector<Measured>& runs)
+{
+    std::vector<double> times;
+    long peak = 0;
+    int offices = 0;
+    for (const Measured& run : runs) {
+        times.push_back(run.ms);
+        peak = std::max(peak, run.peakKb);
+        offices += run.startedOffice ? 1 : 0;
+    }
+    out << QString::fromLatin1(label).leftJustified(40) << "median " << QString::number(bench::median(times), 'f', 1)
+        << " ms, best " << QString::number(*std::min_element(times.begin(), times.end()), 'f', 1)
+        << " ms, peak memory " << QString::number(double(peak) / 1024, 'f', 1) << " MB, runs with an office "
+        << offices << '\n';
+}
+
+double medianTime(const std::vector<Measured>& runs)
+{
+    std::vector<double> times;
+    for (const Measured& run : runs) {
+        times.push_back(run.ms);
+    }
+    return bench::median(times);
 }
 
 } // namespace
@@ -72,8 +173,31 @@ int main(int argc, char* argv[])
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), folder.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
-    const QStringList exportArguments{QStringLiteral("--export"), folder.filePath(QStringLiteral("deck.pdf")),
-                                      QStringLiteral("--plan"), planFile};
+    QTextStream out(stdout);
+    out << "plan: 16 sections x 6 lines (points and sub-points)\n";
+
+    // A .pptx without an office, against pandoc on the same plan file.
+    const int directRuns = bench::intOption(app.arguments(), QStringLiteral("--direct-runs"), 21);
+    const std::vector<std::vector<Measured>> direct = alternating(
+        directRuns,
+        {{program, {QStringLiteral("--export"), folder.filePath(QStringLiteral("direct.pptx")), QStringLiteral("--plan"), planFile}},
+         {QStringLiteral("pandoc"), {planFile, QStringLiteral("-o"), folder.filePath(QStringLiteral("pandoc.pptx"))}}},
+        environment);
+    if (direct.empty()) {
+        return 1;
+    }
+    out << "runs: " << directRuns << " each, alternating\n";
+    report(out, "deckwright --export deck.pptx", direct[0]);
+    report(out, "pandoc plan.md -o deck.pptx", direct[1]);
+    out << QStringLiteral("ratio (median)").leftJustified(40)
+        << QString::number(medianTime(direct[0]) / medianTime(direct[1]), 'f', 2) << "x\n";
+    if (runs <= 0) {
+        return 0;
+    }
+
+    // A .pdf through a cold office, against the office converting the template alone; one untimed
+    // run of each makes its profile, so every timed run starts a cold office on a profile that
+    // exists, as every export after the first does.
     const QStringList convertArguments{
         QStringLiteral("-env:UserInstallation=") +
             QUrl::fromLocalFile(folder.filePath(QStringLiteral("convert-profile")))
@@ -84,28 +208,18 @@ int main(int argc, char* argv[])
         QStringLiteral("--outdir"),
         folder.filePath(QStringLiteral("converted")),
         templateFile};
-
-    // One untimed run of each makes its profile, so every timed run starts a cold office on a
-    // profile that exists, as every export after the first does.
-    if (timed(program, exportArguments, environment) < 0 ||
-        timed(kOffice, convertArguments, environment) < 0) {
+    const std::vector<std::vector<Measured>> office = alternating(
+        runs,
+        {{program, {QStringLiteral("--export"), folder.filePath(QStringLiteral("deck.pdf")), QStringLiteral("--plan"), planFile}},
+         {kOffice, convertArguments}},
+        environment);
+    if (office.empty()) {
         return 1;
     }
-    std::vector<double> exports;
-    std::vector<double> conversions;
-    for (int run = 0; run < runs; ++run) {
-        exports.push_back(timed(program, exportArguments, environment));
-        conversions.push_back(timed(kOffice, convertArguments, environment));
-    }
-    const double exportMedian = bench::median(exports);
-    const double convertMedian = bench::median(conversions);
-    QTextStream out(stdout);
-    out << "runs: " << runs << " (16 sections x 6 lines, cold office, profile present)\n";
-    out << "deckwright --export deck.pdf   median " << qRound(exportMedian) << " ms, best "
-        << qRound(*std::min_element(exports.begin(), exports.end())) << " ms\n";
-    out << "soffice --convert-to pdf       median " << qRound(convertMedian) << " ms, best "
-        << qRound(*std::min_element(conversions.begin(), conversions.end())) << " ms\n";
-    out << "ratio (median)                 " << QString::number(exportMedian / convertMedian, 'f', 2)
-        << "x\n";
+    out << "runs: " << runs << " each, alternating, cold office, profile present\n";
+    report(out, "deckwright --export deck.pdf", office[0]);
+    report(out, "soffice --convert-to pdf", office[1]);
+    out << QStringLiteral("ratio (median)").leftJustified(40)
+        << QString::number(medianTime(office[0]) / medianTime(office[1]), 'f', 2) << "x\n";
     return 0;
 }

@@ -68,7 +68,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libreoffice-impress, fonts-liberation2")
 # Qt's Wayland plugin: without it the window runs through XWayland on a Wayland desktop (Debian's
 # GNOME among them) and Qt warns about it at every start. X11 desktops do not need it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# The spelling library comes through dpkg-shlibdeps; a dictionary is only recommended, since
+# without one the program works and nothing is underlined.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, hunspell-en-us")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 file(READ ${packaging_dir}/description.txt CPACK_DEBIAN_PACKAGE_DESCRIPTION)

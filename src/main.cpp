@@ -12,6 +12,7 @@
 #include "shell/ui/MessageBoxSeam.h"
 #include "shell/ui/StyleSheetSkinEngine.h"
 #include "shell/ui/WindowPlacement.h"
+#include "spelling/SpellChecker.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -26,8 +27,10 @@ int main(int argc, char* argv[])
     case CommandLine::Request::ExportPlan:
     case CommandLine::Request::ImportPlan:
     case CommandLine::Request::CheckTemplate:
-    case CommandLine::Request::UseTemplate: {
-        // Plan files and templates need no display: a terminal or a script is all they have.
+    case CommandLine::Request::UseTemplate:
+    case CommandLine::Request::CheckSpelling: {
+        // Plan files, templates and spelling checks need no display: a terminal or a script is
+        // all they have.
         QCoreApplication app(argc, argv);
         return runWithoutWindow(commandLine);
     }
@@ -102,6 +105,11 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsSet("DECKWRIGHT_EXIT_WHEN_SHOWN")) {
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
     }
+    // The dictionary takes tens of milliseconds to load: not before the window is there.
+    QTimer::singleShot(0, &window, [&window, &store] {
+        window.startSpelling(
+            SpellingSetup::forUser(store.filePath(), QProcessEnvironment::systemEnvironment()));
+    });
     const int exitCode = app.exec();
     setMessageSeam(nullptr);
     return exitCode;

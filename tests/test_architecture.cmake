@@ -6,6 +6,8 @@
 #     office speak UNO too, but they are not part of the program.)
 #   - the presentation-file backend, src/generator/pptx/, uses nothing of the office (no UNO header,
 #     nothing of generator/libreoffice/), and only main.cpp and the command line choose it;
+#   - only src/spelling/ includes the Hunspell headers, and src/spelling/ includes neither the
+#     editor, the generator nor the command line, so the window and the command line share it;
 #   - headers under tests/ live in tests/support/ alone, so a test header can never stand in for
 #     a program header of the same name.
 # Run: cmake -DSOURCE_DIR=<repository> -P test_architecture.cmake
@@ -33,6 +35,12 @@ foreach(file IN LISTS program_files)
                AND NOT EXISTS ${SOURCE_DIR}/${folder}/${header}
                AND EXISTS ${SOURCE_DIR}/tests/${header})
             list(APPEND faults "${file} includes a header found only under tests/: ${header}")
+        endif()
+        if(header MATCHES "^(hunspell/)?hunspell\\.(h|hxx)$" AND NOT file MATCHES "^src/spelling/")
+            list(APPEND faults "${file} includes Hunspell outside spelling: ${header}")
+        endif()
+        if(file MATCHES "^src/spelling/" AND header MATCHES "^(editor|generator|commandline)/")
+            list(APPEND faults "${file} includes a layer above spelling: ${header}")
         endif()
         if(header MATCHES "${uno_header}" AND NOT file MATCHES "^src/generator/libreoffice/")
             list(APPEND faults "${file} includes a UNO header outside generator/libreoffice: ${header}")

@@ -4,6 +4,9 @@
 # in a throwaway configuration folder, so the window shows its first-run state. A scale factor
 # given third enlarges everything as a desktop set to that scale does, on a screen large enough.
 # Where openbox is installed the window gets its title bar, and the picture shows it.
+# PLAN=file.md starts from that plan file instead of an empty plan; MENU_AT=x,y clicks at that
+# point of the window (pixels from its inside's top left) and opens the menu there from the
+# keyboard, which shows it below the line, so the picture has both the word and its menu.
 #   tools/screenshot_form.sh [program] [output.png] [scale]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,6 +48,9 @@ if command -v openbox >/dev/null; then
 fi
 
 mkdir -m 700 "$work/runtime"
+if [[ -n ${PLAN:-} ]]; then
+    XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" "$program" --import-plan "$PLAN" >/dev/null
+fi
 XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" \
     "$program" &
 program_pid=$!
@@ -57,6 +63,10 @@ else
 fi
 # Give the window time to be placed and to paint everything once.
 sleep 1.5
+if [[ -n ${MENU_AT:-} ]]; then
+    xdotool mousemove --window "$window" "${MENU_AT%,*}" "${MENU_AT#*,}" click 1 mousemove_relative 300 300 key Menu
+    sleep 1
+fi
 # xwininfo, not xdotool, for the position: under a window manager xdotool counts the frame twice.
 read -r X Y WIDTH HEIGHT < <(xwininfo -id "$window" | awk -F: '
     /Absolute upper-left X/ {x = $2} /Absolute upper-left Y/ {y = $2}

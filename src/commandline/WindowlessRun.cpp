@@ -2,15 +2,18 @@
 
 #include "commandline/DeckCommand.h"
 #include "commandline/PlanCommands.h"
+#include "commandline/SpellingReport.h"
 #include "commandline/TemplateCommands.h"
 #include "shell/CommandLine.h"
 #include "shell/RunningCopy.h"
 #include "shell/SettingsStore.h"
+#include "spelling/SpellChecker.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QTextStream>
 #include <cstdio>
 #include <cstdlib>
@@ -83,12 +86,26 @@ int runWithoutWindow(const CommandLine& commandLine)
             << " could not be read and was moved aside to " << store.movedAsideTo() << '\n';
         err.flush();
     }
+    const SpellingSetup spelling =
+        SpellingSetup::forUser(store.filePath(), QProcessEnvironment::systemEnvironment());
     switch (commandLine.request()) {
     case CommandLine::Request::ExportPlan:
         return PlanCommands::exportPlan(store, commandLine.file(), standardOutput, err);
     case CommandLine::Request::ImportPlan:
         return PlanCommands::importPlan(store, commandLine.file(), standardInput, out, err);
+    case CommandLine::Request::CheckSpelling:
+        return SpellingReport::checkPlan(store, commandLine.planFile(), spelling, err);
     case CommandLine::Request::ExportDeck:
+        // Told before the deck is made, which takes seconds; a plan that cannot be read is
+        // reported by the export itself.
+        if (commandLine.checkSpelling()) {
+            QString unused;
+            QTextStream quiet(&unused);
+            if (const std::optional<Plan> plan =
+                    SpellingReport::readPlan(store, commandLine.planFile(), quiet)) {
+                SpellingReport::list(*plan, spelling, err);
+            }
+        }
         return DeckCommand::exportDeck(store,
                                        {.deck = commandLine.file(),
                                         .planFile = commandLine.planFile(),

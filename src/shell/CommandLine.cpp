@@ -52,8 +52,8 @@ CommandLine::CommandLine()
                               "as <deck>, ending in .pptx, .odp or .pdf, then exit."),
                QStringLiteral("deck")),
       m_plan(QStringLiteral("plan"),
-             QStringLiteral("With --export: take the plan from the plan file <file> instead of the "
-                            "stored plan, which stays as it is."),
+             QStringLiteral("With --export or --check-spelling: take the plan from the plan file <file> "
+                            "instead of the stored plan, which stays as it is."),
              QStringLiteral("file")),
       m_template(QStringLiteral("template"),
                  QStringLiteral("With --export: fill the template <file> (.pptx, .potx, .odp or .otp) for "
@@ -75,7 +75,12 @@ CommandLine::CommandLine()
           QStringLiteral("template")),
       m_office(QStringLiteral("office"),
                QStringLiteral("With --export of a .pptx: have LibreOffice make the deck instead of "
-                              "writing the file directly."))
+                              "writing the file directly.")),
+      m_checkSpelling(
+          QStringLiteral("check-spelling"),
+          QStringLiteral("List the words the spelling dictionary does not know, slide by slide, on "
+                         "standard error. Alone: for the stored plan (or --plan), then exit, with "
+                         "status 1 when there are any. With --export: before the deck is written."))
 {
     m_parser.setApplicationDescription(
         QStringLiteral("Write a product marketing plan section by section and have the presentation\n"
@@ -86,7 +91,7 @@ CommandLine::CommandLine()
     m_parser.addOption(m_help);
     m_parser.addOption(m_version);
     m_parser.addOptions({m_exportPlan, m_importPlan, m_export, m_plan, m_template, m_checkTemplate,
-                         m_useTemplate, m_office});
+                         m_useTemplate, m_office, m_checkSpelling});
     m_parser.addOptions(windowSystemOptions());
 }
 
@@ -109,8 +114,13 @@ CommandLine::Request CommandLine::parse(const QStringList& arguments)
             QStringLiteral("Give only one of --export-plan, --import-plan, --export, --check-template "
                            "and --use-template.");
         m_request = Request::Mistake;
-    } else if (m_parser.isSet(m_plan) && !m_parser.isSet(m_export)) {
-        m_mistake = QStringLiteral("--plan belongs with --export.");
+    } else if (m_parser.isSet(m_checkSpelling) &&
+               (m_parser.isSet(m_exportPlan) || m_parser.isSet(m_importPlan) ||
+                m_parser.isSet(m_checkTemplate) || m_parser.isSet(m_useTemplate))) {
+        m_mistake = QStringLiteral("--check-spelling goes alone or with --export.");
+        m_request = Request::Mistake;
+    } else if (m_parser.isSet(m_plan) && !m_parser.isSet(m_export) && !m_parser.isSet(m_checkSpelling)) {
+        m_mistake = QStringLiteral("--plan belongs with --export or --check-spelling.");
         m_request = Request::Mistake;
     } else if (m_parser.isSet(m_template) && !m_parser.isSet(m_export)) {
         m_mistake = QStringLiteral("--template belongs with --export; to keep a template for every deck, "
@@ -138,6 +148,8 @@ CommandLine::Request CommandLine::parse(const QStringList& arguments)
     } else if (m_parser.isSet(m_useTemplate)) {
         m_file = m_parser.value(m_useTemplate);
         m_request = Request::UseTemplate;
+    } else if (m_parser.isSet(m_checkSpelling)) {
+        m_request = Request::CheckSpelling;
     } else {
         m_request = Request::OpenWindow;
     }
@@ -174,6 +186,7 @@ int CommandLine::answer(QTextStream& out, QTextStream& err) const
     case Request::ExportDeck:
     case Request::CheckTemplate:
     case Request::UseTemplate:
+    case Request::CheckSpelling:
         break;
     }
     return kExitSuccess;

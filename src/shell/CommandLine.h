@@ -28,6 +28,8 @@ public:
         // Templates: check a file against what the generator needs, choose the user's template.
         CheckTemplate,
         UseTemplate,
+        // The misspelt words of a plan, listed without a window.
+        CheckSpelling,
         // An unknown option, a missing value or an argument the program takes none of.
         Mistake,
     };
@@ -51,10 +53,13 @@ public:
     // Why the last parse failed; empty when it did not.
     QString mistake() const { return m_mistake; }
 
+    // --check-spelling was given, alone or with --export.
+    bool checkSpelling() const { return m_parser.isSet(m_checkSpelling); }
+
     // The file named by --export-plan, --import-plan, --export, --check-template or
     // --use-template (where it may also be a shipped template's name), whichever was given.
     QString file() const { return m_file; }
-    // The plan file given with --export; empty for the stored plan.
+    // The plan file given with --export or --check-spelling; empty for the stored plan.
     QString planFile() const { return m_parser.value(m_plan); }
     // The template given with --export for that deck alone; empty for the user's chosen one.
     QString templateFile() const { return m_parser.value(m_template); }
@@ -76,6 +81,7 @@ private:
     QCommandLineOption m_checkTemplate;
     QCommandLineOption m_useTemplate;
     QCommandLineOption m_office;
+    QCommandLineOption m_checkSpelling;
     QString m_file;
     Request m_request = Request::OpenWindow;
     QString m_mistake;

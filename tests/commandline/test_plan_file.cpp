@@ -309,6 +309,22 @@ private slots:
         QCOMPARE(status, 0);
         QCOMPARE(out, file);
 
+        // Our own guidance is well spelt; a word the dictionary lacks is listed with its slide.
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+        const auto [wellSpelt, checkedOut, summary] = run({QStringLiteral("--check-spelling")});
+        QCOMPARE(wellSpelt, 0);
+        QVERIFY2(summary.endsWith("Spelling (en_US): no misspelt words\n"), summary.constData());
+        QFile misspelt(m_folder->filePath(QStringLiteral("misspelt.md")));
+        QVERIFY(misspelt.open(QIODevice::WriteOnly));
+        misspelt.write("Product name: Zorbl\nPlan title: Zorbl's plann\n## Pricing\nWe recieve\n");
+        misspelt.close();
+        const auto [found, listedOut, list] =
+            run({QStringLiteral("--check-spelling"), QStringLiteral("--plan"), misspelt.fileName()});
+        QCOMPARE(found, PlanCommands::kExitFailure);
+        QVERIFY2(list.contains("slide 1 of 17, plan title: plann\n") &&
+                     list.contains("slide 12 of 17, Pricing: recieve\n"),
+                 list.constData());
+
         // A store found damaged was moved aside: the backup of an empty plan is no backup.
         QFile damaged(m_folder->filePath(QStringLiteral("config/Orvessa/settings.sqlite")));
         QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate) && damaged.write("not a store") > 0);

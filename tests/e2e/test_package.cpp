@@ -157,7 +157,11 @@ void TestPackage::control_data()
     QTest::newRow("fonts") << "Depends"
                            << "(^|, )fonts-liberation2(,|$)";
     QTest::newRow("Wayland plugin") << "Recommends"
-                                    << "^qt6-wayland$";
+                                    << "(^|, )qt6-wayland(,|$)";
+    QTest::newRow("spelling library") << "Depends"
+                                      << "(^|, )libhunspell-[0-9.]+-0(,|$)";
+    QTest::newRow("English dictionary") << "Recommends"
+                                        << "(^|, )hunspell-en-us(,|$)";
     QTest::newRow("maintainer") << "Maintainer"
                                 << "^Orvessa <[a-z]+@orvessa\\.example>$";
     QTest::newRow("homepage") << "Homepage"

@@ -1,21 +1,27 @@
 #include "editor/ui/Form1.h"
 #include "editor/ui/PictureBox.h"
 #include "editor/ui/TabStrip.h"
+#include "plan/Plan.h"
 #include "plan/PlanSections.h"
 #include "shell/SettingsStore.h"
+#include "spelling/SpellChecker.h"
 #include "support/Form1Controls.h"
 #include "support/GuiTestMain.h"
 #include "support/ScriptedMessageSeam.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <sqlite3.h>
 
 using namespace deckwright;
@@ -91,6 +97,20 @@ void clickTab(TabStrip* strip, int index)
     QCOMPARE(strip->currentIndex(), index);
 }
 
+// The words of a box drawn with a wavy underline.
+QStringList underlined(const QPlainTextEdit* box)
+{
+    QStringList words;
+    for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
+        for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+            if (range.format.underlineStyle() == QTextCharFormat::WaveUnderline) {
+                words.append(block.text().mid(range.start, range.length));
+            }
+        }
+    }
+    return words;
+}
+
 } // namespace
 
 class TestForm1 : public QObject
@@ -119,6 +139,8 @@ private slots:
     void failedWritesKeepTextAndAreToldOncePerRun();
     void failedReadsOverwriteNothing();
     void pointerFollowsButtonHover();
+    void spelling_data();
+    void spelling();
 
 private:
     QString get(const QString& key) { return m_store->GetSetting(kApplicationName, kProductTitle, key); }
@@ -283,15 +305,10 @@ void TestForm1::stripsKeepToTheirOwnKeys()
 void TestForm1::keyboardTabOrder()
 {
     loadAndShow();
-    const QList<QWidget*> order = {txtMktPlan(*m_form),
-                                   txtFirstStatement(*m_form),
-                                   txtSecondStatement(*m_form),
-                                   SSTab1(*m_form),
-                                   SSTab3(*m_form),
-                                   Picture1(*m_form),
-                                   Picture2(*m_form),
-                                   PushButton1(*m_form),
-                                   txtProductName(*m_form)};
+    const QList<QWidget*> order = {
+        txtMktPlan(*m_form),    txtFirstStatement(*m_form), txtSecondStatement(*m_form), SSTab1(*m_form),
+        SSTab3(*m_form),        Picture1(*m_form),          Picture2(*m_form),           PushButton1(*m_form),
+        txtProductName(*m_form)};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -499,8 +516,7 @@ void TestForm1::failedReadsOverwriteNothing()
     m_file->breakReads();
     loadAndShow();
     QCOMPARE(m_messages->shown().size(), 1);
-    QVERIFY(txtFirstStatement(*m_form)->isReadOnly() &&
-            txtFirstStatement(*m_form)->toPlainText().isEmpty());
+    QVERIFY(txtFirstStatement(*m_form)->isReadOnly() && txtFirstStatement(*m_form)->toPlainText().isEmpty());
     QTest::keyClicks(txtFirstStatement(*m_form), QStringLiteral("x"));
     clickTab(SSTab1(*m_form), 6);
     QTest::keyClicks(txtProductName(*m_form), QStringLiteral("y"));
@@ -543,6 +559,86 @@ void TestForm1::pointerFollowsButtonHover()
     QCOMPARE(moveTo(m_form.get(), QPoint(2, m_form->height() - 3)), Form1::kDefaultPointer);
     QCOMPARE(moveTo(PushButton1(*m_form), QPoint(200, 12)), Form1::kCustomPointer);
     QCOMPARE(moveTo(Frame2(*m_form), QPoint(Frame2(*m_form)->width() - 4, 4)), Form1::kDefaultPointer);
+}
+
+void TestForm1::spelling_data()
+{
+    QTest::addColumn<bool>("dictionary");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QStringList>("marked");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("markedNextRun");
+    const QString text =
+        QStringLiteral("Our mesage: the Orbit Kettle’s X200 for NASA, see www.exampel.com, don’t wait");
+    const QStringList mesage{QStringLiteral("mesage")};
+    QTest::newRow("marked and unmarked words") << true << text << mesage << "" << text << mesage;
+    QTest::newRow("a suggestion chosen is stored as typed")
+        << true << text << mesage << "message" << QString(text).replace("mesage", "message") << QStringList{};
+    QTest::newRow("Add to Dictionary is kept across a restart")
+        << true << text << mesage << "Add to Dictionary" << text << QStringList{};
+    QTest::newRow("Ignore lasts for this run") << true << text << mesage << "Ignore" << text << mesage;
+    QTest::newRow("no dictionary, no underline")
+        << false << text << QStringList{} << "" << text << QStringList{};
+}
+
+void TestForm1::spelling()
+{
+    QFETCH(bool, dictionary);
+    QFETCH(QString, statement);
+    QFETCH(QStringList, marked);
+    QFETCH(QString, choice);
+    QFETCH(QString, stored);
+    QFETCH(QStringList, markedNextRun);
+    put(kProductNameKey, QStringLiteral("Orbit Kettle"));
+    put(PlanSections::key(PlanStrip::First, 4), statement);
+    // The language is the test's, not the machine's; no dictionary is an empty dictionary folder.
+    SpellingSetup setup = SpellingSetup::forUser(m_store->filePath(), {});
+    setup.language = QStringLiteral("en_US.UTF-8");
+    if (!dictionary) {
+        setup.dictionaryFolders = {m_folder->path()};
+    }
+    const auto start = [&] {
+        loadAndShow();
+        m_file->clearWrites();
+        QSignalSpy ready(m_form.get(), &Form1::spellingReady);
+        m_form->startSpelling(setup);
+        QVERIFY(ready.wait());
+        QCOMPARE(ready.first().first().toBool(), dictionary);
+    };
+    start();
+    QPlainTextEdit* box = txtFirstStatement(*m_form);
+    QTRY_COMPARE(underlined(box), marked);
+    // Checking neither writes to the store nor touches the text.
+    QCOMPARE(m_file->writes(), Entries{});
+    QCOMPARE(box->toPlainText(), statement);
+
+    if (!choice.isEmpty()) {
+        QTextCursor cursor(box->document());
+        cursor.setPosition(int(statement.indexOf(marked.first())) + 2);
+        const QPoint at = box->cursorRect(cursor).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, box->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(box->viewport(), &click);
+        auto* menu = box->findChild<QMenu*>();
+        QVERIFY(menu);
+        const QList<QAction*> actions = menu->actions();
+        QVERIFY(actions.size() > 5 && !actions.last()->text().isEmpty()); // the usual menu stays below
+        const auto chosen = std::find_if(actions.begin(), actions.end(),
+                                         [&](QAction* action) { return action->text() == choice; });
+        QVERIFY(chosen != actions.end());
+        (*chosen)->trigger();
+        menu->close();
+    }
+    QTRY_COMPARE(underlined(box), choice.isEmpty() ? marked : QStringList{});
+    QCOMPARE(get(PlanSections::key(PlanStrip::First, 4)), stored);
+
+    m_form = std::make_unique<Form1>(*m_store);
+    start();
+    QTRY_COMPARE(underlined(txtFirstStatement(*m_form)), markedNextRun);
+    if (choice == QStringLiteral("Add to Dictionary")) {
+        QCOMPARE(QFile::permissions(setup.personalWordList),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    }
 }
 
 DECKWRIGHT_GUI_TEST_MAIN(TestForm1)

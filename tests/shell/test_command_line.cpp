@@ -75,7 +75,13 @@ void TestCommandLine::answers_data()
         << QStringList{"--check-template", "a.pptx", "--use-template", "b.pptx"} << Request::Mistake << 2
         << QStringList{} << QStringList{"only one of"};
     QTest::newRow("--plan without --export") << QStringList{"--plan", "plan.md"} << Request::Mistake << 2
-                                             << QStringList{} << QStringList{"--plan belongs with --export."};
+                                             << QStringList{} << QStringList{"--plan belongs with --export"};
+    QTest::newRow("--check-spelling of a plan file")
+        << QStringList{"--check-spelling", "--plan", "plan.md"} << Request::CheckSpelling << 0
+        << QStringList{} << QStringList{};
+    QTest::newRow("--check-spelling with --import-plan")
+        << QStringList{"--check-spelling", "--import-plan", "plan.md"} << Request::Mistake << 2
+        << QStringList{} << QStringList{"--check-spelling goes alone or with --export."};
     QTest::newRow("two commands at once")
         << QStringList{"--export-plan", "a.md", "--import-plan", "b.md"} << Request::Mistake << 2
         << QStringList{} << QStringList{"only one of"};

@@ -2,6 +2,7 @@
 
 #include "editor/StatementText.h"
 #include "editor/ui/PictureBox.h"
+#include "editor/ui/StatementSpelling.h"
 #include "editor/ui/TabStrip.h"
 #include "generator/LessonPlan.h"
 #include "generator/ObjectModel.h"
@@ -13,6 +14,7 @@
 #include "shell/SettingsStore.h"
 #include "shell/StepGuard.h"
 #include "shell/Twips.h"
+#include "spelling/SpellChecker.h"
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
@@ -29,6 +31,8 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextDocument>
+#include <QTextStream>
+#include <QThread>
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
@@ -122,6 +126,19 @@ Form1::Form1(SettingsStore& store, QWidget* parent) : QWidget(parent), m_store(s
     // run in progress is let finish its step first (closeEvent).
     connect(new QShortcut(QKeySequence::Quit, this), &QShortcut::activated, this, &QWidget::close);
 
+    m_firstSpelling = new StatementSpelling(*m_txtFirstStatement);
+    m_secondSpelling = new StatementSpelling(*m_txtSecondStatement);
+    connect(m_firstSpelling, &StatementSpelling::wordAccepted, this, &Form1::checkSpellingAgain);
+    connect(m_secondSpelling, &StatementSpelling::wordAccepted, this, &Form1::checkSpellingAgain);
+    m_productNameSettled.setSingleShot(true);
+    m_productNameSettled.setInterval(400);
+    connect(&m_productNameSettled, &QTimer::timeout, this, [this] {
+        if (m_spelling) {
+            m_spelling->setProductName(m_txtProductName->text());
+            checkSpellingAgain();
+        }
+    });
+
     // Mouse clicks on a multi-line box land on its viewport, focus changes on the box itself.
     for (QWidget* watched : {static_cast<QWidget*>(m_pushButton1), static_cast<QWidget*>(m_frame1),
                              static_cast<QWidget*>(m_frame2), static_cast<QWidget*>(m_txtProductName),
@@ -135,7 +152,53 @@ Form1::Form1(SettingsStore& store, QWidget* parent) : QWidget(parent), m_store(s
     m_txtProductName->setFocus(Qt::OtherFocusReason);
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // A dictionary still loading is waited for; it takes tens of milliseconds.
+    if (m_spellingLoad) {
+        m_spellingLoad->wait();
+    }
+}
+
+void Form1::startSpelling(const SpellingSetup& setup)
+{
+    if (m_spellingLoad) {
+        return;
+    }
+    m_spellingLoad.reset(QThread::create([this, setup] {
+        try {
+            m_spelling = SpellChecker::open(setup);
+        } catch (const std::exception& error) {
+            m_spellingProblem = QString::fromUtf8(error.what());
+        }
+    }));
+    connect(m_spellingLoad.get(), &QThread::finished, this, &Form1::spellingLoaded);
+    m_spellingLoad->start(QThread::LowPriority);
+}
+
+void Form1::spellingLoaded()
+{
+    QTextStream err(stderr);
+    if (!m_spelling) {
+        err << "deckwright: " << m_spellingProblem << "; spelling is not checked\n";
+        emit spellingReady(false);
+        return;
+    }
+    if (!m_spelling->personalListProblem().isEmpty()) {
+        err << "deckwright: the personal word list was not read: " << m_spelling->personalListProblem()
+            << '\n';
+    }
+    m_spelling->setProductName(m_txtProductName->text());
+    m_firstSpelling->setChecker(m_spelling.get());
+    m_secondSpelling->setChecker(m_spelling.get());
+    emit spellingReady(true);
+}
+
+void Form1::checkSpellingAgain()
+{
+    m_firstSpelling->checkAgain();
+    m_secondSpelling->checkAgain();
+}
 
 void Form1::createControls()
 {
@@ -246,6 +309,7 @@ void Form1::SSTab3_Click(int)
 void Form1::txtProductName_Change()
 {
     storeLine(m_productName);
+    m_productNameSettled.start();
 }
 
 void Form1::txtMktPlan_Change()

@@ -4,7 +4,9 @@
 
 #include <QCursor>
 #include <QHash>
+#include <QTimer>
 #include <QWidget>
+#include <memory>
 
 class QGroupBox;
 class QKeyEvent;
@@ -12,12 +14,16 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QThread;
 
 namespace deckwright {
 
 class PictureBox;
 class SettingsStore;
+class SpellChecker;
+class StatementSpelling;
 class TabStrip;
+struct SpellingSetup;
 
 namespace om {
 class Automation;
@@ -51,12 +57,21 @@ public:
     void setAutomation(om::Automation* automation) { m_automation = automation; }
     // The folder that holds the template; the program's own folder unless set.
     void setProgramFolder(const QString& folder) { m_programFolder = folder; }
+    // Loads the spelling dictionary on a thread of its own and, once it is there, underlines the
+    // misspelt words of both statement boxes. Without a dictionary nothing is underlined and one
+    // line on standard error says why. Called once, after the window is shown.
+    void startSpelling(const SpellingSetup& setup);
+
     // True while the Generate command runs.
     bool isGenerating() const { return m_generating; }
 
     // The designed size of the window's inside; the window is smaller only on a screen too
     // small for it, and then its content scrolls.
     QSize sizeHint() const override;
+
+signals:
+    // Spelling has been set up: `checking` is false when no dictionary could be loaded.
+    void spellingReady(bool checking);
 
 public slots:
     // Show the section at the strip's current tab; previousTab is not needed for that.
@@ -137,6 +152,8 @@ private:
     bool readSetting(const QString& key, QString& value);
     void writeSetting(const QString& key, const QString& value);
     void applyPointer();
+    void spellingLoaded();
+    void checkSpellingAgain();
 
     SettingsStore& m_store;
 
@@ -176,6 +193,15 @@ private:
     QString m_programFolder;
     bool m_generating = false;
     bool m_closeRequested = false;
+
+    // The dictionary, loaded off the window's thread; then used on this thread alone.
+    std::unique_ptr<QThread> m_spellingLoad;
+    std::unique_ptr<SpellChecker> m_spelling;
+    QString m_spellingProblem;
+    StatementSpelling* m_firstSpelling = nullptr;
+    StatementSpelling* m_secondSpelling = nullptr;
+    // The product name is checked again once the user pauses typing it.
+    QTimer m_productNameSettled;
 
     int m_mousePointer = kDefaultPointer;
     QCursor m_customPointer;

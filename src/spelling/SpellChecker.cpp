@@ -1,0 +1,239 @@
+#include "spelling/SpellChecker.h"
+
+#include "shell/FileDescriptor.h"
+#include "shell/PrivatePaths.h"
+#include "shell/SystemError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <hunspell.hxx>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace deckwright {
+namespace {
+
+const QString kEnglishUs = QStringLiteral("en_US");
+
+// Enough for every word of a long plan; beyond it the answers are asked again.
+constexpr qsizetype kMostRemembered = 200000;
+
+QString typewriterApostrophes(QString word)
+{
+    return word.replace(u'\u2019', u'\'');
+}
+
+bool hasDictionary(const QString& folder, const QString& name)
+{
+    const QString base = folder + QLatin1Char('/') + name;
+    return QFileInfo::exists(base + QStringLiteral(".aff")) &&
+           QFileInfo::exists(base + QStringLiteral(".dic"));
+}
+
+} // namespace
+
+SpellingSetup SpellingSetup::forUser(const QString& storeFile, const QProcessEnvironment& environment)
+{
+    SpellingSetup setup;
+    // The order in which the C library picks the language of messages.
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        setup.language = environment.value(QString::fromLatin1(name));
+        if (!setup.language.isEmpty()) {
+            break;
+        }
+    }
+    setup.dictionaryFolders = {QStringLiteral("/usr/share/hunspell"),
+                               QStringLiteral("/usr/share/myspell/dicts")};
+    setup.personalWordList = QFileInfo(storeFile).dir().filePath(QStringLiteral("personal-words.txt"));
+    return setup;
+}
+
+std::optional<Dictionary> findDictionary(const QString& language, const QStringList& folders)
+{
+    // "de_AT.UTF-8@euro": language de, country AT.
+    const QString locale = language.section(u'.', 0, 0).section(u'@', 0, 0);
+    const QString code = locale.section(u'_', 0, 0);
+    QStringList names;
+    if (!code.isEmpty() && locale != u"C" && locale != u"POSIX") {
+        names << locale << code;
+        for (const QString& folder : folders) {
+            for (const QString& affix :
+                 QDir(folder).entryList({code + QStringLiteral("_*.aff")}, QDir::Files, QDir::Name)) {
+                names << affix.chopped(4);
+            }
+        }
+    }
+    names << kEnglishUs;
+    for (const QString& name : names) {
+        for (const QString& folder : folders) {
+            if (hasDictionary(folder, name)) {
+                const QString base = folder + QLatin1Char('/') + name;
+                return Dictionary{name, base + QStringLiteral(".aff"), base + QStringLiteral(".dic")};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<SpellChecker> SpellChecker::open(const SpellingSetup& setup)
+{
+    const std::optional<Dictionary> dictionary = findDictionary(setup.language, setup.dictionaryFolders);
+    if (!dictionary) {
+        throw SpellingError(
+            QStringLiteral("no spelling dictionary was found for %1 or for English (en_US) in %2")
+                .arg(setup.language.isEmpty() ? QStringLiteral("the user's language") : setup.language,
+                     setup.dictionaryFolders.join(QStringLiteral(", "))));
+    }
+    std::unique_ptr<SpellChecker> checker(new SpellChecker);
+    checker->m_dictionaryName = dictionary->name;
+    checker->m_hunspell = std::make_unique<Hunspell>(QFile::encodeName(dictionary->affixFile).constData(),
+                                                     QFile::encodeName(dictionary->wordFile).constData());
+    const QString encoding = QString::fromStdString(checker->m_hunspell->get_dict_encoding());
+    const std::optional<QStringConverter::Encoding> known =
+        QStringConverter::encodingForName(encoding.toLatin1());
+    if (!known) {
+        throw SpellingError(
+            QStringLiteral("the spelling dictionary %1 is written in %2, which cannot be read")
+                .arg(dictionary->affixFile, encoding));
+    }
+    checker->m_encoding = *known;
+    checker->m_personalList = setup.personalWordList;
+    checker->readPersonalList();
+    return checker;
+}
+
+SpellChecker::~SpellChecker() = default;
+
+void SpellChecker::readPersonalList()
+{
+    if (m_personalList.isEmpty()) {
+        return;
+    }
+    try {
+        makePrivateFileIfPresent(m_personalList);
+    } catch (const UnsafePathError& error) {
+        m_personalListProblem = QString::fromUtf8(error.what());
+        return;
+    }
+    FileDescriptor fd(
+        ::open(QFile::encodeName(m_personalList).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno != ENOENT) {
+            m_personalListProblem = QStringLiteral("%1: %2").arg(m_personalList, systemError(errno));
+        }
+        return;
+    }
+    QFile file;
+    if (!file.open(fd.get(), QIODevice::ReadOnly)) {
+        m_personalListProblem = QStringLiteral("%1: %2").arg(m_personalList, file.errorString());
+        return;
+    }
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    for (const QString& line : lines) {
+        const QString word = line.trimmed();
+        if (!word.isEmpty()) {
+            m_accepted.insert(word);
+        }
+    }
+}
+
+void SpellChecker::setProductName(const QString& productName)
+{
+    m_productWords = SpellingWords::productWords(productName);
+}
+
+QList<WordSpan> SpellChecker::misspellings(const QString& line) const
+{
+    QList<WordSpan> result;
+    for (const WordSpan& word : SpellingWords::wordsToCheck(line, m_productWords)) {
+        if (!isCorrect(line.mid(word.start, word.length))) {
+            result.append(word);
+        }
+    }
+    return result;
+}
+
+bool SpellChecker::isCorrect(const QString& word) const
+{
+    if (m_accepted.contains(word)) {
+        return true;
+    }
+    const auto known = m_known.constFind(word);
+    if (known != m_known.constEnd()) {
+        return *known;
+    }
+    // Not every dictionary reads the typographic apostrophe as its own.
+    const bool correct =
+        dictionaryKnows(word) || (word.contains(u'\u2019') && dictionaryKnows(typewriterApostrophes(word)));
+    if (m_known.size() >= kMostRemembered) {
+        m_known.clear();
+    }
+    m_known.insert(word, correct);
+    return correct;
+}
+
+bool SpellChecker::dictionaryKnows(const QString& word) const
+{
+    QStringEncoder encoder(m_encoding);
+    const QByteArray encoded = encoder.encode(word);
+    // A word in letters the dictionary has none of is not one it can judge.
+    if (encoder.hasError()) {
+        return true;
+    }
+    return m_hunspell->spell(encoded.toStdString());
+}
+
+QStringList SpellChecker::suggestions(const QString& word, int most) const
+{
+    QStringEncoder encoder(m_encoding);
+    QStringDecoder decoder(m_encoding);
+    const bool typographic = word.contains(u'\u2019');
+    const QByteArray encoded = encoder.encode(typographic ? typewriterApostrophes(word) : word);
+    QStringList result;
+    for (const std::string& suggestion : m_hunspell->suggest(encoded.toStdString())) {
+        QString text = decoder.decode(QByteArray::fromStdString(suggestion));
+        if (typographic) {
+            text.replace(u'\'', u'\u2019');
+        }
+        if (!result.contains(text)) {
+            result.append(text);
+        }
+        if (result.size() == most) {
+            break;
+        }
+    }
+    return result;
+}
+
+void SpellChecker::ignore(const QString& word)
+{
+    m_accepted.insert(word);
+}
+
+QString SpellChecker::addToPersonalList(const QString& word)
+{
+    m_accepted.insert(word);
+    if (m_personalList.isEmpty()) {
+        return QStringLiteral("there is no personal word list");
+    }
+    try {
+        makePrivateFileIfPresent(m_personalList);
+    } catch (const UnsafePathError& error) {
+        return QString::fromUtf8(error.what());
+    }
+    FileDescriptor fd(::open(QFile::encodeName(m_personalList).constData(),
+                             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+        return QStringLiteral("%1: %2").arg(m_personalList, systemError(errno));
+    }
+    const QByteArray line = word.toUtf8() + '\n';
+    if (::write(fd.get(), line.constData(), size_t(line.size())) != line.size() || fd.close() != 0) {
+        return QStringLiteral("%1: %2").arg(m_personalList, systemError(errno));
+    }
+    return {};
+}
+
+} // namespace deckwright

@@ -1,0 +1,179 @@
+// Times a keystroke in a statement of 10,000 lines, from the key press until the statement box
+// has painted it, with spelling on and, in the same run for comparison, with spelling off.
+// Both run in the real main window against a private store, so each keystroke also pays for
+// storing the whole statement. Also prints how long the first check of all lines took after
+// the section was shown. Needs a display (run under xvfb-run).
+//   spelling_keystroke_bench [--keys 300] [--lines 10000]
+
+#include "BenchOptions.h"
+#include "editor/ui/Form1.h"
+#include "plan/Plan.h"
+#include "plan/PlanSections.h"
+#include "shell/SettingsStore.h"
+#include "spelling/SpellChecker.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <cstdio>
+
+using namespace deckwright;
+
+namespace {
+
+// Prose with a misspelt word on every seventh line, so there is something to underline.
+QString longStatement(int lines)
+{
+    const QStringList prose{QStringLiteral("Our customers want a kettle that boils quickly and quietly"),
+                            QStringLiteral("- Reach busy home cooks through cooking shows and magazines"),
+                            QStringLiteral("\t- Price it below the leading brand by a tenth"),
+                            QStringLiteral("Partners recieve samples before the launch event"),
+                            QStringLiteral("- Measure success by orders in the first quarter"),
+                            QStringLiteral("The Orbit Kettle ships in recycled packaging"),
+                            QStringLiteral("\t- Retailers get a display stand and teh leaflets")};
+    QStringList text;
+    for (int i = 0; i < lines; ++i) {
+        text.append(prose[i % prose.size()]);
+    }
+    return text.join(QStringLiteral("\r\n"));
+}
+
+// Counts the paintings of a widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
+
+// Lets the window work until its box has not painted for `quiet` milliseconds; returns how long
+// that took, the quiet time not counted.
+double settle(QWidget* viewport, int quiet)
+{
+    PaintCounter counter;
+    viewport->installEventFilter(&counter);
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer sinceLastPaint;
+    sinceLastPaint.start();
+    int seen = -1;
+    double lastPaint = 0;
+    while (sinceLastPaint.elapsed() < quiet) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (counter.paints != seen) {
+            seen = counter.paints;
+            lastPaint = double(total.nsecsElapsed()) / 1e6;
+            sinceLastPaint.restart();
+        }
+    }
+    viewport->removeEventFilter(&counter);
+    return lastPaint;
+}
+
+struct Figures
+{
+    std::vector<double> keys;
+    double firstCheck = 0;
+};
+
+Figures measure(SettingsStore& store, bool spelling, int keys)
+{
+    Figures figures;
+    Form1 window(store);
+    window.LoadMarketPlan();
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "spelling_keystroke_bench: the window did not show\n");
+    }
+    auto* box = window.findChild<QPlainTextEdit*>(QStringLiteral("txtFirstStatement"));
+    // The caret in the middle of the statement, on screen.
+    QTextCursor middle(box->document()->findBlockByNumber(box->document()->blockCount() / 2));
+    box->setTextCursor(middle);
+    box->centerCursor();
+    box->setFocus();
+    if (spelling) {
+        SpellingSetup setup = SpellingSetup::forUser(store.filePath(), {});
+        setup.language = QStringLiteral("en_US.UTF-8");
+        QSignalSpy ready(&window, &Form1::spellingReady);
+        QElapsedTimer clock;
+        clock.start();
+        window.startSpelling(setup);
+        ready.wait(10000);
+        const double loaded = double(clock.nsecsElapsed()) / 1e6;
+        figures.firstCheck = loaded + settle(box->viewport(), 500);
+    } else {
+        settle(box->viewport(), 500);
+    }
+
+    PaintCounter counter;
+    box->viewport()->installEventFilter(&counter);
+    const QString typed = QStringLiteral("a mesage recieved ");
+    for (int i = 0; i < keys; ++i) {
+        const int before = counter.paints;
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(box, typed[i % typed.size()].toLatin1());
+        while (counter.paints == before) {
+            QCoreApplication::processEvents();
+        }
+        figures.keys.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    box->viewport()->removeEventFilter(&counter);
+    return figures;
+}
+
+double percentile(std::vector<double> values, double share)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(share * double(values.size())))];
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const int keys = bench::intOption(arguments, QStringLiteral("--keys"), 300);
+    const int lines = bench::intOption(arguments, QStringLiteral("--lines"), 10000);
+    QTemporaryDir folder;
+    SettingsStore store(folder.filePath(QStringLiteral("settings.sqlite")));
+    const auto put = [&](const QString& key, const QString& value) {
+        store.SaveSetting(kApplicationName, kProductTitle, key, value);
+    };
+    put(QStringLiteral("ShowAgain"), QStringLiteral("1"));
+    put(kProductNameKey, QStringLiteral("Orbit Kettle"));
+
+    std::printf("statement: %d lines; %d keystrokes each, typed in its middle line\n", lines, keys);
+    Figures off;
+    Figures on;
+    // Off first, then on, then both again: the second pair is the one reported, with warm caches.
+    for (int round = 0; round < 2; ++round) {
+        put(PlanSections::key(PlanStrip::First, 4), longStatement(lines));
+        off = measure(store, false, keys);
+        put(PlanSections::key(PlanStrip::First, 4), longStatement(lines));
+        on = measure(store, true, keys);
+    }
+    for (const auto& [name, figures] : {std::pair{"spelling off", &off}, std::pair{"spelling on ", &on}}) {
+        std::printf("%s  keystroke to repaint: median %.2f ms, p90 %.2f ms, max %.2f ms\n", name,
+                    bench::median(figures->keys), percentile(figures->keys, 0.9),
+                    *std::max_element(figures->keys.begin(), figures->keys.end()));
+    }
+    std::printf("ratio median on/off:   %.2f (target: at most 16 ms with spelling on)\n",
+                bench::median(on.keys) / bench::median(off.keys));
+    std::printf("spelling on: dictionary loaded and all %d lines checked %.0f ms after start\n", lines,
+                on.firstCheck);
+    return 0;
+}

@@ -284,8 +284,19 @@ void fitText(const pugi::xml_node& shape, pugi::xml_node txBody)
     // A shrink the template carried was for its own text.
     autofit.remove_attribute("fontScale");
     autofit.remove_attribute("lnSpcReduction");
-    if (shrink->shrinks()) {
-        autofit.append_attribute("fontScale") = shrink->fontScale;
+    if (!shrink->shrinks()) {
+        return;
+    }
+    autofit.append_attribute("fontScale") = shrink->fontScale;
+    // The indents shrink with the type, as the office writes them, so a point's text stays
+    // close to its smaller bullet.
+    for (pugi::xml_node paragraph = child(txBody, "p"); paragraph; paragraph = paragraph.next_sibling()) {
+        const pugi::xml_node pPr = child(paragraph, "pPr");
+        for (const char* name : {"marL", "indent"}) {
+            if (pugi::xml_attribute length = pPr.attribute(name)) {
+                length.set_value(std::lround(length.as_double() * shrink->fontScale / 100000));
+            }
+        }
     }
 }
 

@@ -13,6 +13,8 @@
 namespace deckwright::pptx {
 namespace {
 
+constexpr zip_uint64_t kLargestPart = 64 * 1024 * 1024;
+
 [[noreturn]] void fail(const QString& why)
 {
     throw om::AutomationError(why);
@@ -97,6 +99,11 @@ struct PptxPackage::Archive
         const zip_int64_t index = zip_name_locate(zip, name.constData(), 0);
         if (index < 0 || zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0) {
             fail(QStringLiteral("The presentation has no part %1.").arg(part));
+        }
+        // The parts read here are XML of a few kilobytes; a size beyond any real one is a damaged
+        // or hostile file, refused before memory is taken for it.
+        if (stat.size > kLargestPart) {
+            fail(QStringLiteral("The part %1 is larger than any presentation part can be.").arg(part));
         }
         zip_file_t* file = zip_fopen_index(zip, zip_uint64_t(index), 0);
         if (!file) {

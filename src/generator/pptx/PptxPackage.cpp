@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <pugixml.hpp>
 #include <zip.h>
 
@@ -14,6 +15,9 @@ namespace deckwright::pptx {
 namespace {
 
 constexpr zip_uint64_t kLargestPart = 64 * 1024 * 1024;
+// Everything a part holds is kept, down to a run of spaces and the declaration, so that a slide
+// written from its parsed tree loses nothing.
+constexpr unsigned kParse = pugi::parse_full | pugi::parse_ws_pcdata;
 
 [[noreturn]] void fail(const QString& why)
 {
@@ -64,6 +68,28 @@ QString resolve(const QString& folder, const QString& target)
         }
     }
     return parts.join(QLatin1Char('/'));
+}
+
+// The shapes of a slide's shape tree, as the package counts them.
+std::vector<pugi::xml_node> shapeNodes(const pugi::xml_document& document)
+{
+    std::vector<pugi::xml_node> shapes;
+    const pugi::xml_node tree = child(child(document.document_element(), "cSld"), "spTree");
+    for (pugi::xml_node node : tree.children()) {
+        const char* kind = localName(node);
+        if (node.type() == pugi::node_element && std::strcmp(kind, "nvGrpSpPr") != 0 &&
+            std::strcmp(kind, "grpSpPr") != 0 && std::strcmp(kind, "extLst") != 0) {
+            shapes.push_back(node);
+        }
+    }
+    return shapes;
+}
+
+std::string printed(const pugi::xml_node& node)
+{
+    std::ostringstream out;
+    node.print(out, "", pugi::format_raw, pugi::encoding_utf8);
+    return out.str();
 }
 
 QString folderOf(const QString& part)
@@ -120,7 +146,7 @@ struct PptxPackage::Archive
 
     void parse(pugi::xml_document& document, const QByteArray& xml, const QString& part) const
     {
-        const pugi::xml_parse_result result = document.load_buffer(xml.constData(), size_t(xml.size()));
+        const pugi::xml_parse_result result = document.load_buffer(xml.constData(), size_t(xml.size()), kParse);
         if (!result) {
             fail(QStringLiteral("The part %1 is not well-formed XML: %2").arg(part, QString::fromUtf8(result.description())));
         }
@@ -209,13 +235,7 @@ PptxPackage::Slide& PptxPackage::slide(int number)
     if (!slide.loaded) {
         slide.xml = m_archive->read(slide.part);
         m_archive->parse(slide.document, slide.xml, slide.part);
-        const pugi::xml_node tree = child(child(slide.document.document_element(), "cSld"), "spTree");
-        for (pugi::xml_node node : tree.children()) {
-            const char* kind = localName(node);
-            if (node.type() != pugi::node_element || !std::strcmp(kind, "nvGrpSpPr") ||
-                !std::strcmp(kind, "grpSpPr") || !std::strcmp(kind, "extLst")) {
-                continue;
-            }
+        for (const pugi::xml_node& node : shapeNodes(slide.document)) {
             Slide::Shape shape;
             shape.node = node;
             for (pugi::xml_node properties : node.children()) {
@@ -266,36 +286,73 @@ void PptxPackage::textChanged(int number, int position)
     slide(number).shapes.at(size_t(position - 1)).changed = true;
 }
 
+
+// The slide with each changed text body written anew. The new bodies are put into the slide's
+// own bytes in place of the old ones, so the rest of the slide keeps its very bytes. Should that
+// not read back as the same shapes with the new bodies (a body closed in an unusual way, or a
+// comment inside it that looks like its end), the whole slide is written from its parsed tree.
+QByteArray PptxPackage::rewrittenSlide(Slide& slide)
+{
+    std::vector<std::pair<std::ptrdiff_t, size_t>> changed;
+    std::map<size_t, std::string> bodies;
+    for (size_t i = 0; i < slide.shapes.size(); ++i) {
+        const Slide::Shape& shape = slide.shapes[i];
+        if (shape.changed && shape.text) {
+            changed.emplace_back(shape.txBody.offset_debug() - 1, i);
+            bodies[i] = writeTextBody(shape.node, shape.txBody, *shape.text);
+        }
+    }
+    std::sort(changed.begin(), changed.end());
+    QByteArray xml;
+    qsizetype copied = 0;
+    bool spliced = true;
+    for (const auto& [start, index] : changed) {
+        const QByteArray end = QByteArray("</") + slide.shapes[index].txBody.name() + '>';
+        const qsizetype close = start < copied ? -1 : slide.xml.indexOf(end, start);
+        if (close < 0) {
+            spliced = false;
+            break;
+        }
+        xml += slide.xml.mid(copied, start - copied);
+        xml += QByteArray::fromStdString(bodies[index]);
+        copied = close + end.size();
+    }
+    xml += slide.xml.mid(copied);
+
+    pugi::xml_document check;
+    if (spliced && check.load_buffer(xml.constData(), size_t(xml.size()), kParse)) {
+        const std::vector<pugi::xml_node> shapes = shapeNodes(check);
+        bool same = shapes.size() == slide.shapes.size();
+        for (size_t i = 0; same && i < shapes.size(); ++i) {
+            const auto body = bodies.find(i);
+            same = body == bodies.end() ? printed(shapes[i]) == printed(slide.shapes[i].node)
+                                        : printed(child(shapes[i], "txBody")) == body->second;
+        }
+        if (same) {
+            return xml;
+        }
+    }
+    for (const auto& [index, body] : bodies) {
+        Slide::Shape& shape = slide.shapes[index];
+        pugi::xml_document written;
+        written.load_buffer(body.data(), body.size(), kParse);
+        const pugi::xml_node inserted = shape.node.insert_copy_after(written.document_element(), shape.txBody);
+        shape.node.remove_child(shape.txBody);
+        shape.txBody = inserted;
+    }
+    std::ostringstream out;
+    slide.document.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+    return QByteArray::fromStdString(out.str());
+}
+
 QByteArray PptxPackage::save()
 {
-    // The slides whose text changed: the original part with each changed text body cut out and
-    // the new one put in its place, so the rest of the slide keeps its very bytes.
     std::map<QString, QByteArray> replaced;
     for (const std::unique_ptr<Slide>& slide : m_slides) {
-        std::vector<std::pair<std::ptrdiff_t, const Slide::Shape*>> changed;
-        for (const Slide::Shape& shape : slide->shapes) {
-            if (shape.changed && shape.text) {
-                changed.emplace_back(shape.txBody.offset_debug() - 1, &shape);
-            }
+        if (std::any_of(slide->shapes.begin(), slide->shapes.end(),
+                        [](const Slide::Shape& shape) { return shape.changed && shape.text; })) {
+            replaced[slide->part] = rewrittenSlide(*slide);
         }
-        if (changed.empty()) {
-            continue;
-        }
-        std::sort(changed.begin(), changed.end());
-        QByteArray xml;
-        qsizetype copied = 0;
-        for (const auto& [start, shape] : changed) {
-            const QByteArray end = QByteArray("</") + shape->txBody.name() + '>';
-            const qsizetype close = slide->xml.indexOf(end, start);
-            if (start < copied || close < 0) {
-                fail(QStringLiteral("The text of shape %1 cannot be found in %2.").arg(shape->name, slide->part));
-            }
-            xml += slide->xml.mid(copied, start - copied);
-            xml += QByteArray::fromStdString(writeTextBody(shape->node, shape->txBody, *shape->text));
-            copied = close + end.size();
-        }
-        xml += slide->xml.mid(copied);
-        replaced[slide->part] = xml;
     }
 
     zip_error_t error;

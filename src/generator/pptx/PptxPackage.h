@@ -41,6 +41,7 @@ public:
 
 private:
     Slide& slide(int number);
+    QByteArray rewrittenSlide(Slide& slide);
 
     struct Archive;
     std::unique_ptr<Archive> m_archive;

@@ -42,12 +42,25 @@ QString utf8(const char* text)
     return QString::fromUtf8(text);
 }
 
-// "a:" of "a:bodyPr": the prefix the template gives DrawingML, which new elements must share.
-std::string prefixOf(const pugi::xml_node& node)
+const char* const kDrawingNamespace = "http://schemas.openxmlformats.org/drawingml/2006/main";
+
+// "a:", or whatever prefix the slide gives DrawingML, which new elements must share; found on
+// the body's properties, else where the namespace is declared. Written must be the new body.
+std::string drawingPrefix(const pugi::xml_node& txBody, pugi::xml_node written)
 {
-    const std::string name = node.name();
-    const std::size_t colon = name.find(':');
-    return colon == std::string::npos ? std::string() : name.substr(0, colon + 1);
+    const std::string name = child(txBody, "bodyPr").name();
+    if (const std::size_t colon = name.find(':'); colon != std::string::npos) {
+        return name.substr(0, colon + 1);
+    }
+    for (pugi::xml_node node = txBody; node; node = node.parent()) {
+        for (pugi::xml_attribute declared : node.attributes()) {
+            if (std::strncmp(declared.name(), "xmlns:", 6) == 0 && std::strcmp(declared.value(), kDrawingNamespace) == 0) {
+                return std::string(declared.name() + 6) + ':';
+            }
+        }
+    }
+    written.append_attribute("xmlns:a") = kDrawingNamespace;
+    return "a:";
 }
 
 bool isBulletElement(const pugi::xml_node& node)
@@ -331,7 +344,7 @@ std::string writeTextBody(const pugi::xml_node& shape, const pugi::xml_node& txB
     pugi::xml_document document;
     pugi::xml_node written = document.append_copy(txBody);
     const TemplateLook look = templateLook(txBody);
-    const std::string a = prefixOf(child(txBody, "bodyPr"));
+    const std::string a = drawingPrefix(txBody, written);
     for (pugi::xml_node node = written.first_child(); node;) {
         const pugi::xml_node next = node.next_sibling();
         if (is(node, "p")) {

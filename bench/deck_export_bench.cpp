@@ -33,6 +33,8 @@ const QString kOffice = QStringLiteral("/usr/lib/libreoffice/program/soffice");
 struct Measured
 {
     double ms = -1; // -1 when the program failed
+    // User and system time: unlike the wall time, hardly changed by other work on the machine.
+    double cpuMs = 0;
     long peakKb = 0;
     bool startedOffice = false;
 };
@@ -94,6 +96,8 @@ Measured measured(const QString& program, const QStringList& arguments, const QP
     }
     result.ms = ms;
     result.peakKb = usage.ru_maxrss;
+    result.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     return result;
 }
 
@@ -119,26 +123,28 @@ std::vector<std::vector<Measured>> alternating(int runs, const std::vector<std::
 void report(QTextStream& out, const char* label, const std::vector<Measured>& runs)
 {
     std::vector<double> times;
+    std::vector<double> cpu;
     long peak = 0;
     int offices = 0;
     for (const Measured& run : runs) {
         times.push_back(run.ms);
+        cpu.push_back(run.cpuMs);
         peak = std::max(peak, run.peakKb);
         offices += run.startedOffice ? 1 : 0;
     }
     out << QString::fromLatin1(label).leftJustified(40) << "median " << QString::number(bench::median(times), 'f', 1)
         << " ms, best " << QString::number(*std::min_element(times.begin(), times.end()), 'f', 1)
-        << " ms, peak memory " << QString::number(double(peak) / 1024, 'f', 1) << " MB, runs with an office "
+        << " ms, CPU " << QString::number(bench::median(cpu), 'f', 1) << " ms, peak memory " << QString::number(double(peak) / 1024, 'f', 1) << " MB, runs with an office "
         << offices << '\n';
 }
 
-double medianTime(const std::vector<Measured>& runs)
+double medianTime(const std::vector<Measured>& runs, double Measured::*figure = &Measured::ms)
 {
-    std::vector<double> times;
+    std::vector<double> values;
     for (const Measured& run : runs) {
-        times.push_back(run.ms);
+        values.push_back(run.*figure);
     }
-    return bench::median(times);
+    return bench::median(values);
 }
 
 } // namespace
@@ -190,7 +196,9 @@ int main(int argc, char* argv[])
     report(out, "deckwright --export deck.pptx", direct[0]);
     report(out, "pandoc plan.md -o deck.pptx", direct[1]);
     out << QStringLiteral("ratio (median)").leftJustified(40)
-        << QString::number(medianTime(direct[0]) / medianTime(direct[1]), 'f', 2) << "x\n";
+        << QString::number(medianTime(direct[0]) / medianTime(direct[1]), 'f', 2) << "x, CPU "
+        << QString::number(medianTime(direct[0], &Measured::cpuMs) / medianTime(direct[1], &Measured::cpuMs), 'f', 2)
+        << "x\n";
     if (runs <= 0) {
         return 0;
     }

@@ -68,13 +68,14 @@ public:
         }
     }
 
+    // Positions count in the shape's whole text, the only range the text placement takes
+    // characters of; a part of a part is refused rather than guessed.
     std::shared_ptr<om::TextRange> characters(int start, int length) override
     {
-        const auto [begin, end] = span();
-        auto [from, to] = m_frame->body().span(start, length);
-        // Positions count from the start of this range.
-        from = std::min(from + begin, end);
-        to = std::clamp(to + begin, from, end);
+        if (!m_whole) {
+            throw om::AutomationError(QStringLiteral("Characters are taken from a shape's whole text only."));
+        }
+        const auto [from, to] = m_frame->body().span(start, length);
         return std::make_shared<TextRange>(m_frame, from, to);
     }
 

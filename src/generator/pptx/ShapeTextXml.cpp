@@ -225,16 +225,19 @@ QList<FitParagraph> fitParagraphs(const pugi::xml_node& txBody)
             continue;
         }
         FitParagraph fit;
+        // The font of the first run, or of the paragraph's end when it has none; the size of
+        // its largest run, which sets the height of its lines.
         pugi::xml_node firstProperties = child(paragraph, "endParaRPr");
-        fit.size = 18;
+        bool firstRun = true;
         double largest = 0;
         for (pugi::xml_node run = child(paragraph, "r"); run; run = run.next_sibling()) {
             if (!is(run, "r")) {
                 continue;
             }
             const pugi::xml_node rPr = child(run, "rPr");
-            if (largest == 0) {
+            if (firstRun) {
                 firstProperties = rPr;
+                firstRun = false;
             }
             fit.text += utf8(child(run, "t").text().get());
             largest = std::max(largest, rPr.attribute("sz").as_double() / 100);

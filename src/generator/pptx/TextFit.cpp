@@ -46,7 +46,7 @@ double heightAt(const QList<FitParagraph>& paragraphs, double width, double scal
         option.setTabStopDistance(kDefaultTabStop * 96 / 72);
         layout.setTextOption(option);
         layout.beginLayout();
-        double lines = 0;
+        int lines = 0;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             const double start = lines == 0 ? paragraph.firstLineStart : paragraph.otherLinesStart;
             line.setLineWidth(std::max(1.0, width - start) * kPixelsPerPoint);

@@ -1,8 +1,9 @@
 // Times a keystroke in a statement of 10,000 lines, from the key press until the statement box
-// has painted it, with spelling on and, in the same run for comparison, with spelling off.
-// Both run in the real main window against a private store, so each keystroke also pays for
-// storing the whole statement. Also prints how long the first check of all lines took after
-// the section was shown. Needs a display (run under xvfb-run).
+// has painted it, with spelling on and, in the same run for comparison, with spelling off. Two
+// real main windows, each with a private store of its own, take the keystrokes in turn, so
+// that other work on the machine slows both alike; each keystroke also pays for storing the
+// whole statement, as typing does. Also prints how long the first check of all lines took
+// after the section was shown. Needs a display (run under xvfb-run).
 //   spelling_keystroke_bench [--keys 300] [--lines 10000]
 
 #include "BenchOptions.h"
@@ -13,6 +14,7 @@
 #include "spelling/SpellChecker.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -20,6 +22,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <cstdio>
+#include <memory>
 
 using namespace deckwright;
 
@@ -82,57 +85,63 @@ double settle(QWidget* viewport, int quiet)
     return lastPaint;
 }
 
-struct Figures
+// One window with its store, showing the long statement, the caret in its middle line.
+struct Typist
 {
+    Typist(const QString& folder, int lines, bool spelling)
+        : store(folder + QStringLiteral("/settings.sqlite")), window(store)
+    {
+        const auto put = [this](const QString& key, const QString& value) {
+            store.SaveSetting(kApplicationName, kProductTitle, key, value);
+        };
+        put(QStringLiteral("ShowAgain"), QStringLiteral("1"));
+        put(kProductNameKey, QStringLiteral("Orbit Kettle"));
+        put(PlanSections::key(PlanStrip::First, 4), longStatement(lines));
+        window.LoadMarketPlan();
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            std::fprintf(stderr, "spelling_keystroke_bench: the window did not show\n");
+        }
+        box = window.findChild<QPlainTextEdit*>(QStringLiteral("txtFirstStatement"));
+        box->setTextCursor(
+            QTextCursor(box->document()->findBlockByNumber(box->document()->blockCount() / 2)));
+        box->centerCursor();
+        box->setFocus();
+        box->viewport()->installEventFilter(&painted);
+        if (spelling) {
+            SpellingSetup setup = SpellingSetup::forUser(store.filePath(), {});
+            setup.language = QStringLiteral("en_US.UTF-8");
+            QSignalSpy ready(&window, &Form1::spellingReady);
+            QElapsedTimer clock;
+            clock.start();
+            window.startSpelling(setup);
+            ready.wait(10000);
+            const double loaded = double(clock.nsecsElapsed()) / 1e6;
+            firstCheck = loaded + settle(box->viewport(), 500);
+        } else {
+            settle(box->viewport(), 500);
+        }
+    }
+
+    void type(QChar key)
+    {
+        const int before = painted.paints;
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(box, key.toLatin1());
+        while (painted.paints == before) {
+            QCoreApplication::processEvents();
+        }
+        keys.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+
+    SettingsStore store;
+    Form1 window;
+    QPlainTextEdit* box = nullptr;
+    PaintCounter painted;
     std::vector<double> keys;
     double firstCheck = 0;
 };
-
-Figures measure(SettingsStore& store, bool spelling, int keys)
-{
-    Figures figures;
-    Form1 window(store);
-    window.LoadMarketPlan();
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) {
-        std::fprintf(stderr, "spelling_keystroke_bench: the window did not show\n");
-    }
-    auto* box = window.findChild<QPlainTextEdit*>(QStringLiteral("txtFirstStatement"));
-    // The caret in the middle of the statement, on screen.
-    QTextCursor middle(box->document()->findBlockByNumber(box->document()->blockCount() / 2));
-    box->setTextCursor(middle);
-    box->centerCursor();
-    box->setFocus();
-    if (spelling) {
-        SpellingSetup setup = SpellingSetup::forUser(store.filePath(), {});
-        setup.language = QStringLiteral("en_US.UTF-8");
-        QSignalSpy ready(&window, &Form1::spellingReady);
-        QElapsedTimer clock;
-        clock.start();
-        window.startSpelling(setup);
-        ready.wait(10000);
-        const double loaded = double(clock.nsecsElapsed()) / 1e6;
-        figures.firstCheck = loaded + settle(box->viewport(), 500);
-    } else {
-        settle(box->viewport(), 500);
-    }
-
-    PaintCounter counter;
-    box->viewport()->installEventFilter(&counter);
-    const QString typed = QStringLiteral("a mesage recieved ");
-    for (int i = 0; i < keys; ++i) {
-        const int before = counter.paints;
-        QElapsedTimer clock;
-        clock.start();
-        QTest::keyClick(box, typed[i % typed.size()].toLatin1());
-        while (counter.paints == before) {
-            QCoreApplication::processEvents();
-        }
-        figures.keys.push_back(double(clock.nsecsElapsed()) / 1e6);
-    }
-    box->viewport()->removeEventFilter(&counter);
-    return figures;
-}
 
 double percentile(std::vector<double> values, double share)
 {
@@ -149,30 +158,27 @@ int main(int argc, char* argv[])
     const int keys = bench::intOption(arguments, QStringLiteral("--keys"), 300);
     const int lines = bench::intOption(arguments, QStringLiteral("--lines"), 10000);
     QTemporaryDir folder;
-    SettingsStore store(folder.filePath(QStringLiteral("settings.sqlite")));
-    const auto put = [&](const QString& key, const QString& value) {
-        store.SaveSetting(kApplicationName, kProductTitle, key, value);
-    };
-    put(QStringLiteral("ShowAgain"), QStringLiteral("1"));
-    put(kProductNameKey, QStringLiteral("Orbit Kettle"));
+    QDir(folder.path()).mkpath(QStringLiteral("off"));
+    QDir(folder.path()).mkpath(QStringLiteral("on"));
+    Typist off(folder.filePath(QStringLiteral("off")), lines, false);
+    Typist on(folder.filePath(QStringLiteral("on")), lines, true);
 
-    std::printf("statement: %d lines; %d keystrokes each, typed in its middle line\n", lines, keys);
-    Figures off;
-    Figures on;
-    // Off first, then on, then both again: the second pair is the one reported, with warm caches.
-    for (int round = 0; round < 2; ++round) {
-        put(PlanSections::key(PlanStrip::First, 4), longStatement(lines));
-        off = measure(store, false, keys);
-        put(PlanSections::key(PlanStrip::First, 4), longStatement(lines));
-        on = measure(store, true, keys);
+    std::printf(
+        "statement: %d lines; %d keystrokes each, typed in its middle line, the two windows in turn\n", lines,
+        keys);
+    const QString typed = QStringLiteral("a mesage recieved ");
+    for (int i = 0; i < keys; ++i) {
+        off.type(typed[i % typed.size()]);
+        on.type(typed[i % typed.size()]);
     }
-    for (const auto& [name, figures] : {std::pair{"spelling off", &off}, std::pair{"spelling on ", &on}}) {
+    for (const auto& [name, typist] : {std::pair{"spelling off", &off}, std::pair{"spelling on ", &on}}) {
         std::printf("%s  keystroke to repaint: median %.2f ms, p90 %.2f ms, max %.2f ms\n", name,
-                    bench::median(figures->keys), percentile(figures->keys, 0.9),
-                    *std::max_element(figures->keys.begin(), figures->keys.end()));
+                    bench::median(typist->keys), percentile(typist->keys, 0.9),
+                    *std::max_element(typist->keys.begin(), typist->keys.end()));
     }
-    std::printf("ratio median on/off:   %.2f (target: at most 16 ms with spelling on)\n",
-                bench::median(on.keys) / bench::median(off.keys));
+    std::printf("on minus off, median:  %+.2f ms; target: at most 16 ms with spelling on: %s\n",
+                bench::median(on.keys) - bench::median(off.keys),
+                bench::median(on.keys) <= 16 ? "met" : "not met");
     std::printf("spelling on: dictionary loaded and all %d lines checked %.0f ms after start\n", lines,
                 on.firstCheck);
     return 0;

@@ -105,8 +105,9 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsSet("DECKWRIGHT_EXIT_WHEN_SHOWN")) {
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
     }
-    // The dictionary takes tens of milliseconds to load: not before the window is there.
-    QTimer::singleShot(0, &window, [&window, &store] {
+    // The dictionary takes tens of milliseconds and about ten megabytes to load: it comes once the
+    // window is up and drawn, on a thread of its own, well before a user has typed a word.
+    QTimer::singleShot(250, &window, [&window, &store] {
         window.startSpelling(
             SpellingSetup::forUser(store.filePath(), QProcessEnvironment::systemEnvironment()));
     });

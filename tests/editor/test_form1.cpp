@@ -612,6 +612,12 @@ void TestForm1::spelling()
     // Checking neither writes to the store nor touches the text.
     QCOMPARE(m_file->writes(), Entries{});
     QCOMPARE(box->toPlainText(), statement);
+    // A keystroke is stored once, spelling or not.
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(box, 'x');
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(m_file->writes().size(), 2);
 
     if (!choice.isEmpty()) {
         QTextCursor cursor(box->document());

@@ -82,10 +82,12 @@ std::unique_ptr<SpellChecker> SpellChecker::open(const SpellingSetup& setup)
 {
     const std::optional<Dictionary> dictionary = findDictionary(setup.language, setup.dictionaryFolders);
     if (!dictionary) {
-        throw SpellingError(
-            QStringLiteral("no spelling dictionary was found for %1 or for English (en_US) in %2")
-                .arg(setup.language.isEmpty() ? QStringLiteral("the user's language") : setup.language,
-                     setup.dictionaryFolders.join(QStringLiteral(", "))));
+        const QString wanted = setup.language.startsWith(kEnglishUs) ? QStringLiteral("English (en_US)")
+                               : setup.language.isEmpty()
+                                   ? QStringLiteral("English (en_US), the language when none is set,")
+                                   : QStringLiteral("%1 or English (en_US)").arg(setup.language);
+        throw SpellingError(QStringLiteral("no spelling dictionary for %1 was found in %2")
+                                .arg(wanted, setup.dictionaryFolders.join(QStringLiteral(", "))));
     }
     std::unique_ptr<SpellChecker> checker(new SpellChecker);
     checker->m_dictionaryName = dictionary->name;

@@ -578,6 +578,10 @@ void TestForm1::spelling_data()
     QTest::newRow("Add to Dictionary is kept across a restart")
         << true << text << mesage << "Add to Dictionary" << text << QStringList{};
     QTest::newRow("Ignore lasts for this run") << true << text << mesage << "Ignore" << text << mesage;
+    const QString longText = text + QString("\nAll good here").repeated(1000) + "\nteh end";
+    const QStringList both{QStringLiteral("mesage"), QStringLiteral("teh")};
+    QTest::newRow("a long statement is checked in slices")
+        << true << longText << both << "" << longText << both;
     QTest::newRow("no dictionary, no underline")
         << false << text << QStringList{} << "" << text << QStringList{};
 }

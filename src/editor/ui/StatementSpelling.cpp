@@ -144,6 +144,16 @@ void StatementSpelling::checkPending()
     for (; block.isValid() && slice.elapsed() < kSliceMilliseconds; block = block.next()) {
         check(block);
     }
+    if (!block.isValid()) {
+        // Lines edited behind the pass (a long paste above it, lines deleted above it that moved
+        // unchecked ones up) are looked for once more from the top.
+        for (block = m_box.document()->begin(); block.isValid(); block = block.next()) {
+            const CheckedMark* mark = markOf(block);
+            if (!mark || !mark->checked) {
+                break;
+            }
+        }
+    }
     if (block.isValid()) {
         m_nextBlock = block.blockNumber();
         m_pending.start();

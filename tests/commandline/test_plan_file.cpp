@@ -310,7 +310,8 @@ private slots:
         QCOMPARE(out, file);
 
         // Our own guidance is well spelt; a word the dictionary lacks is listed with its slide.
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+        // No language set: English (US), whatever the machine's own.
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         const auto [wellSpelt, checkedOut, summary] = run({QStringLiteral("--check-spelling")});
         QCOMPARE(wellSpelt, 0);
         QVERIFY2(summary.endsWith("Spelling (en_US): no misspelt words\n"), summary.constData());

@@ -211,7 +211,7 @@ std::shared_ptr<PptxPackage> readPackage(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly)) {
         throw om::AutomationError(QStringLiteral("%1 cannot be opened: %2").arg(fileName, file.errorString()));
     }
-    return std::make_shared<PptxPackage>(file.readAll());
+    return std::make_shared<PptxPackage>(fileName);
 }
 
 } // namespace
@@ -268,19 +268,9 @@ QString PptxAutomation::runningName() const
     return kName;
 }
 
-QByteArray PptxAutomation::presentationBytes()
-{
-    return m_application->package().save();
-}
-
 void PptxAutomation::savePresentation(const QString& fileName)
 {
-    const QByteArray bytes = presentationBytes();
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-        !file.flush()) {
-        throw om::AutomationError(QStringLiteral("%1 cannot be written: %2").arg(fileName, file.errorString()));
-    }
+    m_application->package().saveAs(fileName);
 }
 
 bool PptxAutomation::canFill(const QString& templatePath, QString* why)

@@ -2,7 +2,6 @@
 
 #include "generator/ObjectModel.h"
 
-#include <QByteArray>
 #include <QString>
 #include <memory>
 
@@ -30,12 +29,10 @@ public:
     QString displayName() const override;
     QString runningName() const override;
 
-    // Writes the presentation opened last, filled as it is now, into fileName, replacing what it
-    // held; making that file appear whole is the caller's part.
+    // Writes the presentation opened last, filled as it is now, to fileName, replacing what is
+    // there once the new file is complete. The file it was opened from must still be in place.
     // Throws om::AutomationError.
     void savePresentation(const QString& fileName);
-    // The same presentation as the bytes of a .pptx file.
-    QByteArray presentationBytes();
 
     // Whether a template can be filled without an office; when not, `why` says what stands in
     // the way (not a .pptx, not readable, slides or shapes the generator needs missing).

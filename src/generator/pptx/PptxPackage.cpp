@@ -3,6 +3,7 @@
 #include "generator/ObjectModel.h"
 #include "generator/pptx/ShapeTextXml.h"
 
+#include <QFile>
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
@@ -200,12 +201,26 @@ PptxPackage::PptxPackage(const QByteArray& bytes) : m_archive(std::make_unique<A
             zip_source_free(source);
         }
     }
+    opened(&error);
+}
+
+PptxPackage::PptxPackage(const QString& fileName) : m_archive(std::make_unique<Archive>())
+{
+    int code = 0;
+    m_archive->zip = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &code);
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    opened(&error);
+}
+
+void PptxPackage::opened(zip_error_t* error)
+{
     if (!m_archive->zip) {
-        const QString why = QString::fromUtf8(zip_error_strerror(&error));
-        zip_error_fini(&error);
+        const QString why = QString::fromUtf8(zip_error_strerror(error));
+        zip_error_fini(error);
         fail(QStringLiteral("The presentation is not a readable zip package: %1").arg(why));
     }
-    zip_error_fini(&error);
+    zip_error_fini(error);
 
     const QString presentation = m_archive->target(QString(), QString(), "officeDocument");
     pugi::xml_document document;
@@ -345,7 +360,7 @@ QByteArray PptxPackage::rewrittenSlide(Slide& slide)
     return QByteArray::fromStdString(out.str());
 }
 
-QByteArray PptxPackage::save()
+std::map<QString, QByteArray> PptxPackage::rewrittenSlides()
 {
     std::map<QString, QByteArray> replaced;
     for (const std::unique_ptr<Slide>& slide : m_slides) {
@@ -354,32 +369,18 @@ QByteArray PptxPackage::save()
             replaced[slide->part] = rewrittenSlide(*slide);
         }
     }
+    return replaced;
+}
 
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* out = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
-    if (!out) {
-        if (buffer) {
-            zip_source_free(buffer);
-        }
-        zip_error_fini(&error);
-        fail(QStringLiteral("No package could be made in memory."));
-    }
-    zip_source_keep(buffer);
-    const auto failWith = [&](const QString& why) {
-        zip_discard(out);
-        zip_source_free(buffer);
-        zip_error_fini(&error);
-        fail(why);
-    };
+QString PptxPackage::addEntries(zip_t* out, const std::map<QString, QByteArray>& replaced)
+{
     zip_t* in = m_archive->zip;
     const zip_int64_t entries = zip_get_num_entries(in, 0);
     for (zip_int64_t index = 0; index < entries; ++index) {
         const char* name = zip_get_name(in, zip_uint64_t(index), ZIP_FL_ENC_RAW);
         zip_stat_t stat;
         if (!name || zip_stat_index(in, zip_uint64_t(index), 0, &stat) != 0) {
-            failWith(QStringLiteral("The template's entry %1 cannot be read.").arg(index));
+            return QStringLiteral("The template's entry %1 cannot be read.").arg(index);
         }
         const auto content = replaced.find(QString::fromUtf8(name));
         // Unchanged parts are copied as they are stored, without being unpacked and packed again.
@@ -392,7 +393,8 @@ QByteArray PptxPackage::save()
             if (source) {
                 zip_source_free(source);
             }
-            failWith(QStringLiteral("The part %1 cannot be written: %2").arg(QString::fromUtf8(name), QString::fromUtf8(zip_strerror(out))));
+            return QStringLiteral("The part %1 cannot be written: %2")
+                .arg(QString::fromUtf8(name), QString::fromUtf8(zip_strerror(out)));
         }
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
@@ -401,26 +403,68 @@ QByteArray PptxPackage::save()
         // The template's own times, never the clock's: the same plan gives the same bytes.
         zip_file_set_mtime(out, zip_uint64_t(added), stat.mtime, 0);
     }
-    if (zip_close(out) != 0) {
-        failWith(QStringLiteral("The package could not be written: %1").arg(QString::fromUtf8(zip_strerror(out))));
+    return {};
+}
+
+QByteArray PptxPackage::save()
+{
+    const std::map<QString, QByteArray> replaced = rewrittenSlides();
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* out = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
+    zip_error_fini(&error);
+    if (!out) {
+        if (buffer) {
+            zip_source_free(buffer);
+        }
+        fail(QStringLiteral("No package could be made in memory."));
+    }
+    zip_source_keep(buffer);
+    QString problem = addEntries(out, replaced);
+    if (problem.isEmpty() && zip_close(out) != 0) {
+        problem = QStringLiteral("The package could not be written: %1").arg(QString::fromUtf8(zip_strerror(out)));
     }
     QByteArray result;
     zip_stat_t stat;
-    if (zip_source_open(buffer) == 0) {
+    if (!problem.isEmpty()) {
+        zip_discard(out);
+    } else if (zip_source_open(buffer) == 0) {
         if (zip_source_stat(buffer, &stat) == 0) {
             result.resize(qsizetype(stat.size));
             if (zip_source_read(buffer, result.data(), stat.size) != zip_int64_t(stat.size)) {
-                result.clear();
+                problem = QStringLiteral("The package could not be read back from memory.");
             }
         }
         zip_source_close(buffer);
     }
     zip_source_free(buffer);
-    zip_error_fini(&error);
-    if (result.isEmpty()) {
-        fail(QStringLiteral("The package could not be read back from memory."));
+    if (!problem.isEmpty()) {
+        fail(problem);
     }
     return result;
+}
+
+void PptxPackage::saveAs(const QString& fileName)
+{
+    const std::map<QString, QByteArray> replaced = rewrittenSlides();
+    int code = 0;
+    zip_t* out = zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!out) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString why = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        fail(QStringLiteral("%1 cannot be written: %2").arg(fileName, why));
+    }
+    QString problem = addEntries(out, replaced);
+    if (problem.isEmpty() && zip_close(out) != 0) {
+        problem = QStringLiteral("%1 could not be written: %2").arg(fileName, QString::fromUtf8(zip_strerror(out)));
+    }
+    if (!problem.isEmpty()) {
+        zip_discard(out);
+        fail(problem);
+    }
 }
 
 } // namespace deckwright::pptx

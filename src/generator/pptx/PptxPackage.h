@@ -4,8 +4,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <map>
 #include <memory>
 #include <vector>
+
+struct zip;
+struct zip_error;
 
 namespace deckwright::pptx {
 
@@ -16,8 +20,11 @@ namespace deckwright::pptx {
 class PptxPackage
 {
 public:
-    // Reads the file's bytes; throws om::AutomationError saying what is missing or broken.
+    // Reads the package from bytes, or from a file that must stay in place until the package is
+    // saved (its unchanged parts are copied from there then). Throws om::AutomationError saying
+    // what is missing or broken.
     explicit PptxPackage(const QByteArray& bytes);
+    explicit PptxPackage(const QString& fileName);
     ~PptxPackage();
     PptxPackage(const PptxPackage&) = delete;
     PptxPackage& operator=(const PptxPackage&) = delete;
@@ -36,12 +43,18 @@ public:
     // The whole package as a zip, entries in the template's order with the template's times, so
     // the same template and the same texts always give the same bytes. Throws om::AutomationError.
     QByteArray save();
+    // The same, written to a file (through a temporary file beside it, renamed when complete),
+    // so that large parts such as pictures never need to be held in memory.
+    void saveAs(const QString& fileName);
 
     struct Slide;
 
 private:
+    void opened(zip_error* error);
     Slide& slide(int number);
     QByteArray rewrittenSlide(Slide& slide);
+    std::map<QString, QByteArray> rewrittenSlides();
+    QString addEntries(zip* out, const std::map<QString, QByteArray>& replaced);
 
     struct Archive;
     std::unique_ptr<Archive> m_archive;

@@ -116,7 +116,6 @@ struct TemplateLook
     pugi::xml_node pPr;
     pugi::xml_node rPr;
     pugi::xml_node endParaRPr;
-    bool bulleted = false;
 };
 
 TemplateLook templateLook(const pugi::xml_node& txBody)
@@ -125,7 +124,6 @@ TemplateLook templateLook(const pugi::xml_node& txBody)
     const pugi::xml_node first = child(txBody, "p");
     look.pPr = child(first, "pPr");
     look.endParaRPr = child(first, "endParaRPr");
-    look.bulleted = hasBulletCharacter(look.pPr);
     for (pugi::xml_node paragraph = first; paragraph && !look.rPr; paragraph = paragraph.next_sibling()) {
         if (is(paragraph, "p")) {
             look.rPr = child(child(paragraph, "r"), "rPr");

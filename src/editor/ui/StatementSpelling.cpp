@@ -83,7 +83,12 @@ StatementSpelling::StatementSpelling(QPlainTextEdit& box) : QObject(&box), m_box
     connect(&m_pending, &QTimer::timeout, this, &StatementSpelling::checkPending);
     // Connected before the highlighter, so the size of a change is known before it checks.
     connect(m_box.document(), &QTextDocument::contentsChange, this, &StatementSpelling::beforeChange);
-    m_highlighter = new SpellingHighlighter(this, [this] { m_pending.start(); });
+    m_highlighter = new SpellingHighlighter(this, [this] {
+        // Asked once per deferred line; restarting the timer each time would cost more than the line.
+        if (!m_pending.isActive()) {
+            m_pending.start();
+        }
+    });
     m_highlighter->setDocument(m_box.document());
     // The mouse's menu request arrives at the viewport, the keyboard's at the box.
     m_box.viewport()->installEventFilter(this);

@@ -44,6 +44,9 @@ void GenerateMarketPlan(const GenerationSources& sources)
     std::shared_ptr<om::Application> running;
     std::shared_ptr<om::Presentation> presentation;
     QString workingCopy;
+    // Held until the office has read the copy: a fresh folder, made because the usual one was
+    // blocked, is removed when it is let go.
+    std::optional<WorkingFolder> folder;
 
     const auto step = [&](int line, const std::function<void()>& action) {
         if (!sources.stopRequested()) {
@@ -65,9 +68,9 @@ void GenerateMarketPlan(const GenerationSources& sources)
         const QString source = chosen.fileToCopy();
         // The path is only set once the copy is in a folder known to be ours: step 108 must
         // never open a file from a folder that someone else controls.
-        const WorkingFolder folder(sources.environment);
-        workingCopy = folder.filePath(workingCopyFileName(source));
-        replaceWithCopy(source, folder, workingCopyFileName(source));
+        folder.emplace(sources.environment);
+        workingCopy = folder->filePath(workingCopyFileName(source));
+        replaceWithCopy(source, *folder, workingCopyFileName(source));
     });
     step(106, [&] { required(created, noCreated)->setVisible(true); });
     step(108, [&] {
@@ -79,6 +82,7 @@ void GenerateMarketPlan(const GenerationSources& sources)
         presentation = required(running, "The running presentation program could not be reached.")
                            ->openUntitled(workingCopy);
     });
+    folder.reset();
     const auto slide = [&](int number) {
         return required(required(presentation, noPresentation)->slide(number), "The slide is missing.");
     };

@@ -110,11 +110,21 @@ WorkingFolder::WorkingFolder(const QProcessEnvironment& environment)
         }
         QByteArray name = QFile::encodeName(pattern);
         if (::mkdtemp(name.data()) && tryOpen(QFile::decodeName(name))) {
+            m_fresh = true;
             return;
         }
     }
     throw WorkingCopyError(QStringLiteral("No private folder for the working copy could be made in %1.")
                                .arg(places.join(QStringLiteral(", "))));
+}
+
+WorkingFolder::~WorkingFolder()
+{
+    // Only ours is in it: the folder was made private by us a moment ago, where nobody else may
+    // rename or replace entries, so nothing there can lead elsewhere.
+    if (m_fresh) {
+        QDir(m_path).removeRecursively();
+    }
 }
 
 bool WorkingFolder::tryOpen(const QString& path)

@@ -30,12 +30,14 @@ QString temporaryFolder(const QProcessEnvironment& environment);
 // (mode 0700) when missing. When that one cannot be used safely (someone else's, a link, no
 // folder, open to others, or in a temporary folder where others may rename entries) a fresh
 // private folder takes its place, in $XDG_RUNTIME_DIR or the system's temporary folder, so a
-// planted object never stops a run and is never touched.
+// planted object never stops a run and is never touched. Nobody would find that fresh folder
+// again, so it is removed, with the copy in it, when the object goes.
 class WorkingFolder
 {
 public:
     // Throws WorkingCopyError only when no private folder can be made anywhere.
     explicit WorkingFolder(const QProcessEnvironment& environment);
+    ~WorkingFolder();
     WorkingFolder(const WorkingFolder&) = delete;
     WorkingFolder& operator=(const WorkingFolder&) = delete;
 
@@ -48,6 +50,7 @@ private:
 
     QString m_path;
     FileDescriptor m_fd;
+    bool m_fresh = false;
 };
 
 // Copies the template into folder under fileName, replacing what is there. The bytes go to a

@@ -233,18 +233,18 @@ void TestWorkingCopy::plantsGiveWayToAFreshPrivateFolder()
     const QString source = top.filePath(QStringLiteral("marketing_plan.pptx"));
     writeFile(source, "template");
 
-    QString used;
-    {
-        const WorkingFolder folder(environmentWith(temp, runtime));
-        used = folder.path();
-        replaceWithCopy(source, folder, QStringLiteral("marketing_plan_temp.pptx"));
-    }
+    auto folder = std::make_optional<WorkingFolder>(environmentWith(temp, runtime));
+    const QString used = folder->path();
+    replaceWithCopy(source, *folder, QStringLiteral("marketing_plan_temp.pptx"));
 
     QCOMPARE(QFileInfo(used).path(), runtime);
     QVERIFY2(QFileInfo(used).fileName().startsWith(QStringLiteral("deckwright-%1-").arg(::geteuid())),
              qPrintable(used));
     QCOMPARE(modeOf(used) & 0777, mode_t(0700));
     QCOMPARE(readFile(used + QStringLiteral("/marketing_plan_temp.pptx")), QByteArray("template"));
+    // Nobody would find the fresh folder again: it goes with the run.
+    folder.reset();
+    QVERIFY(!QFileInfo::exists(used));
     QCOMPARE(describe(planted), before);
     QVERIFY(QDir(elsewhere).isEmpty());
 }

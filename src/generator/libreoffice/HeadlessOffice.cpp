@@ -7,6 +7,7 @@
 #include "shell/PrivatePaths.h"
 #include "shell/SystemError.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -172,10 +173,30 @@ void HeadlessOffice::removeNames()
     if (m_pipeFolder.isEmpty()) {
         return;
     }
-    // An office that ended properly has removed its socket already; one that was killed has not.
+    // An office that ended properly has removed its sockets already; one that was killed has not.
     ::unlink(QFile::encodeName(m_pipeFolder + QStringLiteral("/office")).constData());
     ::rmdir(QFile::encodeName(m_pipeFolder).constData());
     m_pipeFolder.clear();
+    // The office names its single-instance socket after the profile: the MD5 of the profile's
+    // URL in UTF-16, each byte in hex without a leading zero (measured with LibreOffice 7.4).
+    const QString url = installationUrl();
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray(reinterpret_cast<const char*>(url.utf16()), url.size() * 2), QCryptographicHash::Md5);
+    QString hash;
+    for (const char byte : digest) {
+        hash += QString::number(quint8(byte), 16);
+    }
+    const QByteArray socket =
+        QFile::encodeName(libreoffice::officePipePath(QStringLiteral("SingleOfficeIPC_") + hash));
+    struct stat status = {};
+    if (::lstat(socket.constData(), &status) == 0 && S_ISSOCK(status.st_mode) && status.st_uid == ::geteuid()) {
+        ::unlink(socket.constData());
+    }
+}
+
+QString HeadlessOffice::installationUrl() const
+{
+    return QUrl::fromLocalFile(m_installation).toString(QUrl::FullyEncoded);
 }
 
 void HeadlessOffice::start()
@@ -212,8 +233,7 @@ void HeadlessOffice::start()
                                 QStringLiteral("--nodefault"),
                                 QStringLiteral("--nolockcheck")};
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("UserInstallation"),
-                       QUrl::fromLocalFile(m_installation).toString(QUrl::FullyEncoded));
+    environment.insert(QStringLiteral("UserInstallation"), installationUrl());
     if (!m_options.temporaryFolder.isEmpty()) {
         environment.insert(QStringLiteral("TMPDIR"), m_options.temporaryFolder);
     }

@@ -80,7 +80,9 @@ private:
 
     // Makes the folder of the pipe and picks this run's name for the profile.
     void prepareNames();
+    // Removes the pipe's folder, and the sockets an office that was killed left in /tmp.
     void removeNames();
+    QString installationUrl() const;
 
     Options m_options;
     // The folder in /tmp that holds the pipe's socket, and the pipe's name as the office takes it.

@@ -90,8 +90,12 @@ QString LibreOfficeAutomation::programFolder() const
 
 QStringList LibreOfficeAutomation::launchArguments(const QString& pipeName) const
 {
+    // --nodefault: no Start Center first; the first window the user sees is the presentation
+    // (measured: without it the Start Center shows 0.7 s after the start, seconds before the
+    // presentation replaces it).
     QStringList arguments{QStringLiteral("--accept=pipe,name=%1;urp;").arg(pipeName),
-                          QStringLiteral("--norestore"), QStringLiteral("--nologo")};
+                          QStringLiteral("--norestore"), QStringLiteral("--nologo"),
+                          QStringLiteral("--nodefault")};
     arguments += m_options.extraArguments;
     return arguments;
 }

@@ -10,6 +10,7 @@
 #include "shell/ErrorReport.h"
 #include "shell/SettingsStore.h"
 #include "support/DesktopSession.h"
+#include "support/PptxReader.h"
 #include "support/ScriptedMessageSeam.h"
 #include "support/ShownReports.h"
 #include "support/TestOffice.h"
@@ -27,6 +28,7 @@
 using namespace deckwright;
 using namespace deckwright::e2e;
 using deckwright::test::OfficeParagraph;
+using deckwright::test::SavedParagraph;
 using deckwright::test::TestOffice;
 
 namespace {
@@ -388,16 +390,44 @@ void TestGenerationDrills::unusualTextIsPlacedExactly()
 
     QVERIFY2(seam.shown().isEmpty(), shownTexts(seam).constData());
     const auto officeLines = [](const QString& text) { return text.split(QStringLiteral("\r\n")); };
-    QStringList title = texts(m_office->paragraphs(TestOffice::kUntitled, 1, QStringLiteral("Plan Title")));
-    QVERIFY2(title == officeLines(statement), firstDifference(title, officeLines(statement)).constData());
-    QStringList product = texts(m_office->paragraphs(TestOffice::kUntitled, 1, QStringLiteral("Product Line")));
-    const QStringList productExpected = officeLines(LessonPlan::productLine(statement));
-    QVERIFY2(product == productExpected, firstDifference(product, productExpected).constData());
-    for (const int section : sections) {
-        const QStringList actual =
-            actualParagraphs(m_office->paragraphs(TestOffice::kUntitled, slideOf(section), shapeOf(section)));
-        const QStringList expected = expectedParagraphs(statement);
-        QVERIFY2(actual == expected, firstDifference(actual, expected).constData());
+    // Thousands of paragraphs are read back as a user's file is, saved and parsed: read one call
+    // at a time, ten thousand once took the office down on a busy machine. An office that goes
+    // down while the results are read fails this check, not the whole drill.
+    const bool long_ = statement.count(QStringLiteral("\r\n")) > 5000;
+    const QString saved = m_temp->filePath(QStringLiteral("placed.odp"));
+    try {
+        if (long_) {
+            m_office->saveCopy(TestOffice::kUntitled, saved);
+        }
+        const auto read = [&](int slide, const QString& shape, bool described) {
+            if (!long_) {
+                const auto paragraphs = m_office->paragraphs(TestOffice::kUntitled, slide, shape);
+                return described ? actualParagraphs(paragraphs) : texts(paragraphs);
+            }
+            QList<OfficeParagraph> paragraphs;
+            for (const SavedParagraph& paragraph : test::savedOdpParagraphs(saved, slide, shape)) {
+                OfficeParagraph office;
+                office.text = paragraph.text;
+                office.numberingLevel = paragraph.bullet == QStringLiteral("\u2022") ? 0 : -1;
+                for (const int size : paragraph.sizes) {
+                    office.portions.append({QStringLiteral("run"), size / 100.0F});
+                }
+                paragraphs.append(office);
+            }
+            return described ? actualParagraphs(paragraphs) : texts(paragraphs);
+        };
+        QStringList title = read(1, QStringLiteral("Plan Title"), false);
+        QVERIFY2(title == officeLines(statement), firstDifference(title, officeLines(statement)).constData());
+        QStringList product = read(1, QStringLiteral("Product Line"), false);
+        const QStringList productExpected = officeLines(LessonPlan::productLine(statement));
+        QVERIFY2(product == productExpected, firstDifference(product, productExpected).constData());
+        for (const int section : sections) {
+            const QStringList actual = read(slideOf(section), shapeOf(section), true);
+            const QStringList expected = expectedParagraphs(statement);
+            QVERIFY2(actual == expected, firstDifference(actual, expected).constData());
+        }
+    } catch (const std::exception& error) {
+        QFAIL(qPrintable(QStringLiteral("the office could not be read: %1").arg(QString::fromUtf8(error.what()))));
     }
 }
 

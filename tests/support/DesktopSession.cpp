@@ -197,8 +197,16 @@ ProgramProcess::ProgramProcess(const QString& program, const QProcessEnvironment
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     endWithTest(m_process);
-    m_process.start(program, arguments);
-    m_process.waitForStarted(kToolTimeoutMs);
+    // Xvfb refuses about one new client in 400: a program it turned away ends at once, saying
+    // so, and is started again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_process.start(program, arguments);
+        m_process.waitForStarted(kToolTimeoutMs);
+        if (!m_process.waitForFinished(500) || !m_process.peek(1 << 16).contains("could not connect to display")) {
+            break;
+        }
+        m_process.readAll();
+    }
 }
 
 ProgramProcess::~ProgramProcess()
@@ -246,8 +254,16 @@ QString Desktop::run(const QString& tool, const QStringList& arguments, bool* ok
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     environment.remove(QStringLiteral("XAUTHORITY"));
     process.setProcessEnvironment(environment);
-    process.start(tool, arguments);
-    const bool finished = process.waitForStarted(kToolTimeoutMs) && process.waitForFinished(kToolTimeoutMs);
+    bool finished = false;
+    // Xvfb refuses about one new client in 400; a tool it turned away is started again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        process.start(tool, arguments);
+        finished = process.waitForStarted(kToolTimeoutMs) && process.waitForFinished(kToolTimeoutMs);
+        if (!finished || process.exitCode() == 0 ||
+            !process.readAllStandardError().toLower().contains("open display")) {
+            break;
+        }
+    }
     if (!finished) {
         process.kill();
         process.waitForFinished(2000);

@@ -181,6 +181,7 @@ bool TestOffice::start()
     m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
 
     const QDeadlineTimer deadline(kStartTimeoutMs);
+    int refusals = 0;
     while (!deadline.hasExpired()) {
         if (m_process.state() == QProcess::NotRunning) {
             m_process.start(kOfficeProgramFolder + QStringLiteral("/soffice.bin"), arguments);
@@ -195,7 +196,10 @@ bool TestOffice::start()
         } catch (const uno::Exception&) {
             // Not listening yet.
         }
-        if (m_process.waitForFinished(100) && m_process.exitCode() != kRestartExitCode) {
+        // A visible office that Xvfb turned away (it refuses about one new client in 400) ends
+        // at once; it is started again, twice at most.
+        if (m_process.waitForFinished(100) && m_process.exitCode() != kRestartExitCode &&
+            (m_headless || ++refusals > 2)) {
             m_error = QStringLiteral("the office ended with exit code %1 before accepting connections")
                           .arg(m_process.exitCode());
             return false;
@@ -468,7 +472,10 @@ void TestOffice::storeAsOfficeOpenXml(const QString& file, const QString& pptxPa
 {
     officeCall([&] {
         uno::Sequence<css::beans::PropertyValue> store(2);
-        store.getArray()[0] = property("FilterName", uno::Any(kOfficeOpenXmlFilter));
+        // Thousands of paragraphs take the Office Open XML filter many minutes; the office's own
+        // format, seconds.
+        const bool odp = pptxPath.endsWith(QStringLiteral(".odp"));
+        store.getArray()[0] = property("FilterName", uno::Any(odp ? rtl::OUString("impress8") : kOfficeOpenXmlFilter));
         store.getArray()[1] = property("Overwrite", uno::Any(true));
         const uno::Reference<css::frame::XStorable> storable(connection().model(file, window),
                                                              uno::UNO_QUERY_THROW);

@@ -98,7 +98,8 @@ public:
     void closeWindow(const QString& file, int window = 0);
     QList<OfficeParagraph> paragraphs(const QString& file, int slide, const QString& shapeName,
                                       int window = 0);
-    // Stores the document shown for `file` as a copy in Office Open XML at `pptxPath`.
+    // Stores the document shown for `file` as a copy in Office Open XML at `pptxPath` (in the
+    // office's own format when the name ends in .odp).
     void saveCopy(const QString& file, const QString& pptxPath, int window = 0);
     // Save As: the document is stored at `pptxPath` in Office Open XML and shows that file from then on.
     void saveAs(const QString& file, const QString& pptxPath, int window = 0);

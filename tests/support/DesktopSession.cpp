@@ -229,7 +229,7 @@ void ProgramProcess::terminate()
 
 bool ProgramProcess::waitForExit(int timeoutMs)
 {
-    return m_process.waitForFinished(timeoutMs);
+    return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
 }
 
 int ProgramProcess::exitCode() const

@@ -174,7 +174,8 @@ public:
                 return source.errorString();
             }
             for (qsizetype done = 0; done < chunk.size();) {
-                const ssize_t written = ::write(m_file.get(), chunk.constData() + done, size_t(chunk.size() - done));
+                const ssize_t written =
+                    ::write(m_file.get(), chunk.constData() + done, size_t(chunk.size() - done));
                 if (written < 0 && errno != EINTR) {
                     return systemError(errno);
                 }
@@ -187,7 +188,8 @@ public:
         if (!isStillOurs()) {
             return QStringLiteral("someone else replaced the file it was being written to");
         }
-        if (::renameat(m_folder.get(), m_name.constData(), m_folder.get(), m_destinationName.constData()) != 0) {
+        if (::renameat(m_folder.get(), m_name.constData(), m_folder.get(), m_destinationName.constData()) !=
+            0) {
             return systemError(errno);
         }
         m_file.reset();
@@ -279,7 +281,8 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
     }
     PartialDeck partial(destination);
     if (partial.error() != 0) {
-        return fail(err, QStringLiteral("%1 cannot be written: %2").arg(request.deck, systemError(partial.error())));
+        return fail(err,
+                    QStringLiteral("%1 cannot be written: %2").arg(request.deck, systemError(partial.error())));
     }
     const StopOnSignals stopOnSignals;
     // The run's working copy, the saved deck and the office's temporary files all go to a folder

@@ -242,7 +242,7 @@ private slots:
         // A member of the folder's group swaps the file being written for a link to the user's
         // private file, in a shared folder without the sticky bit.
         QTest::newRow("group member swaps the part for a link")
-            << QStringLiteral("shared/deck.pptx") << programFolder
+            << QStringLiteral("shared/deck.pdf") << programFolder
             << QStringLiteral("someone else replaced the file");
     }
 

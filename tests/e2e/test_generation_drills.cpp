@@ -10,7 +10,6 @@
 #include "shell/ErrorReport.h"
 #include "shell/SettingsStore.h"
 #include "support/DesktopSession.h"
-#include "support/PptxReader.h"
 #include "support/ScriptedMessageSeam.h"
 #include "support/ShownReports.h"
 #include "support/TestOffice.h"
@@ -28,7 +27,6 @@
 using namespace deckwright;
 using namespace deckwright::e2e;
 using deckwright::test::OfficeParagraph;
-using deckwright::test::SavedParagraph;
 using deckwright::test::TestOffice;
 
 namespace {
@@ -400,20 +398,8 @@ void TestGenerationDrills::unusualTextIsPlacedExactly()
             m_office->saveCopy(TestOffice::kUntitled, saved);
         }
         const auto read = [&](int slide, const QString& shape, bool described) {
-            if (!long_) {
-                const auto paragraphs = m_office->paragraphs(TestOffice::kUntitled, slide, shape);
-                return described ? actualParagraphs(paragraphs) : texts(paragraphs);
-            }
-            QList<OfficeParagraph> paragraphs;
-            for (const SavedParagraph& paragraph : test::savedOdpParagraphs(saved, slide, shape)) {
-                OfficeParagraph office;
-                office.text = paragraph.text;
-                office.numberingLevel = paragraph.bullet == QStringLiteral("\u2022") ? 0 : -1;
-                for (const int size : paragraph.sizes) {
-                    office.portions.append({QStringLiteral("run"), size / 100.0F});
-                }
-                paragraphs.append(office);
-            }
+            const auto paragraphs = long_ ? test::savedOdpParagraphs(saved, slide, shape)
+                                          : m_office->paragraphs(TestOffice::kUntitled, slide, shape);
             return described ? actualParagraphs(paragraphs) : texts(paragraphs);
         };
         QStringList title = read(1, QStringLiteral("Plan Title"), false);

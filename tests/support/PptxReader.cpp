@@ -1,6 +1,5 @@
 #include "support/PptxReader.h"
 
-#include <QMap>
 #include <QProcess>
 #include <QXmlStreamReader>
 #include <stdexcept>
@@ -8,11 +7,11 @@
 namespace deckwright::test {
 namespace {
 
-QByteArray slideXml(const QString& pptxPath, int slide, const QString& part = QString())
+QByteArray slideXml(const QString& pptxPath, int slide)
 {
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"),
-                {QStringLiteral("-p"), pptxPath, part.isEmpty() ? QStringLiteral("ppt/slides/slide%1.xml").arg(slide) : part});
+                {QStringLiteral("-p"), pptxPath, QStringLiteral("ppt/slides/slide%1.xml").arg(slide)});
     if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0) {
         throw std::runtime_error(
             QStringLiteral("cannot read slide %1 of %2").arg(slide).arg(pptxPath).toStdString());
@@ -94,58 +93,6 @@ int savedFontScale(const QString& pptxPath, int slide, const QString& shapeName)
         }
     }
     return 0;
-}
-
-QList<SavedParagraph> savedOdpParagraphs(const QString& odpPath, int slide, const QString& shapeName)
-{
-    QXmlStreamReader xml(slideXml(odpPath, slide, QStringLiteral("content.xml")));
-    QMap<QString, QString> bullets; // list style: its first level's bullet, or "none"
-    QMap<QString, int> sizes;       // text style: its size
-    QString style;
-    QString list;
-    int page = 0;
-    bool inShape = false;
-    QList<SavedParagraph> paragraphs;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        const auto name = xml.name();
-        const auto attribute = [&xml](const char* qualified) {
-            return xml.attributes().value(QLatin1String(qualified)).toString();
-        };
-        if (xml.isEndElement() && (name == QLatin1String("custom-shape") || name == QLatin1String("frame"))) {
-            inShape = false;
-        } else if (xml.isEndElement() && name == QLatin1String("list")) {
-            list.clear();
-        }
-        if (xml.isCharacters() && inShape && !paragraphs.isEmpty()) {
-            paragraphs.last().text += xml.text();
-        }
-        if (!xml.isStartElement()) {
-            continue;
-        }
-        if (name == QLatin1String("style") || name == QLatin1String("list-style")) {
-            style = attribute("style:name");
-        } else if (name == QLatin1String("text-properties") && attribute("fo:font-size").endsWith(QLatin1String("pt"))) {
-            sizes[style] = qRound(attribute("fo:font-size").chopped(2).toDouble() * 100);
-        } else if (attribute("text:level") == QLatin1String("1")) {
-            bullets[style] = attribute("text:bullet-char").isEmpty() ? QStringLiteral("none") : attribute("text:bullet-char");
-        } else if (name == QLatin1String("page")) {
-            ++page;
-        } else if (name == QLatin1String("custom-shape") || name == QLatin1String("frame")) {
-            inShape = page == slide && attribute("draw:name") == shapeName;
-        } else if (inShape && name == QLatin1String("list")) {
-            list = attribute("text:style-name");
-        } else if (inShape && name == QLatin1String("p")) {
-            paragraphs.append({QString(), bullets.value(list), {}});
-        } else if (inShape && name == QLatin1String("span") && !paragraphs.isEmpty()) {
-            paragraphs.last().sizes.append(sizes.value(attribute("text:style-name")));
-        } else if (inShape && name == QLatin1String("tab") && !paragraphs.isEmpty()) {
-            paragraphs.last().text += QLatin1Char('\t');
-        } else if (inShape && name == QLatin1String("s") && !paragraphs.isEmpty()) {
-            paragraphs.last().text += QString(qMax(1, attribute("text:c").toInt()), QLatin1Char(' '));
-        }
-    }
-    return paragraphs;
 }
 
 } // namespace deckwright::test

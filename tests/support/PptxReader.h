@@ -23,7 +23,4 @@ QList<SavedParagraph> savedParagraphs(const QString& pptxPath, int slide, const 
 // percent, 100000 when it names none, 0 when the shape's text is not shrunk on overflow at all.
 int savedFontScale(const QString& pptxPath, int slide, const QString& shapeName);
 
-// The same from an OpenDocument presentation (.odp), whose bullets and sizes are in named styles.
-QList<SavedParagraph> savedOdpParagraphs(const QString& odpPath, int slide, const QString& shapeName);
-
 } // namespace deckwright::test

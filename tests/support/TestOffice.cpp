@@ -8,7 +8,9 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QMap>
 #include <QThread>
+#include <QXmlStreamReader>
 #include <QUrl>
 #include <atomic>
 #include <com/sun/star/awt/FontDescriptor.hpp>
@@ -100,6 +102,61 @@ QString singleInstanceSocket(const QString& profileUrl)
         hash += QString::number(quint8(byte), 16);
     }
     return libreoffice::officePipePath(QStringLiteral("SingleOfficeIPC_") + hash);
+}
+
+QList<OfficeParagraph> savedOdpParagraphs(const QString& odpPath, int slide, const QString& shapeName)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), odpPath, QStringLiteral("content.xml")});
+    unzip.waitForFinished(60000);
+    QXmlStreamReader xml(unzip.readAllStandardOutput());
+    QMap<QString, bool> bulleted; // list style: whether its first level has a bullet
+    QMap<QString, float> heights; // text style: its size
+    QString style;
+    QString list;
+    int page = 0;
+    bool inShape = false;
+    QList<OfficeParagraph> paragraphs;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        const auto name = xml.name();
+        const auto attribute = [&xml](const char* qualified) {
+            return xml.attributes().value(QLatin1String(qualified)).toString();
+        };
+        if (xml.isEndElement() && (name == QLatin1String("custom-shape") || name == QLatin1String("frame"))) {
+            inShape = false;
+        } else if (xml.isEndElement() && name == QLatin1String("list")) {
+            list.clear();
+        } else if (xml.isCharacters() && inShape && !paragraphs.isEmpty()) {
+            paragraphs.last().text += xml.text();
+        }
+        if (!xml.isStartElement()) {
+            continue;
+        }
+        if (name == QLatin1String("style") || name == QLatin1String("list-style")) {
+            style = attribute("style:name");
+        } else if (name == QLatin1String("text-properties") && attribute("fo:font-size").endsWith(QLatin1String("pt"))) {
+            heights[style] = attribute("fo:font-size").chopped(2).toFloat();
+        } else if (attribute("text:level") == QLatin1String("1")) {
+            bulleted[style] = !attribute("text:bullet-char").isEmpty();
+        } else if (name == QLatin1String("page")) {
+            ++page;
+        } else if (name == QLatin1String("custom-shape") || name == QLatin1String("frame")) {
+            inShape = page == slide && attribute("draw:name") == shapeName;
+        } else if (inShape && name == QLatin1String("list")) {
+            list = attribute("text:style-name");
+        } else if (inShape && name == QLatin1String("p")) {
+            paragraphs.append(OfficeParagraph());
+            paragraphs.last().numberingLevel = bulleted.value(list) ? 0 : -1;
+        } else if (inShape && name == QLatin1String("span") && !paragraphs.isEmpty()) {
+            paragraphs.last().portions.append({QStringLiteral("run"), heights.value(attribute("text:style-name"))});
+        } else if (inShape && name == QLatin1String("tab") && !paragraphs.isEmpty()) {
+            paragraphs.last().text += QLatin1Char('\t');
+        } else if (inShape && name == QLatin1String("s") && !paragraphs.isEmpty()) {
+            paragraphs.last().text += QString(qMax(1, attribute("text:c").toInt()), QLatin1Char(' '));
+        }
+    }
+    return paragraphs;
 }
 
 struct TestOffice::Connection

@@ -17,6 +17,12 @@ namespace deckwright::test {
 // zero (measured with LibreOffice 7.4).
 QString singleInstanceSocket(const QString& profileUrl);
 
+struct OfficeParagraph;
+// The paragraphs of the shape named `shapeName` on slide `slide` of a presentation the office
+// saved in its own format (.odp), as the office held them: read as a user's file is, for texts
+// too long to read back one call at a time.
+QList<OfficeParagraph> savedOdpParagraphs(const QString& odpPath, int slide, const QString& shapeName);
+
 // One text portion of a paragraph: a run of characters with the same formatting.
 struct OfficePortion
 {

@@ -96,7 +96,8 @@ HeadlessOffice::HeadlessOffice(Options options)
     : m_options(std::move(options)), m_automation(std::make_unique<PipeAutomation>(*this))
 {
     if (m_options.logFile.isEmpty()) {
-        m_options.logFile = QFileInfo(m_options.profileFolder).absoluteDir().filePath(QStringLiteral("office.log"));
+        m_options.logFile =
+            QFileInfo(m_options.profileFolder).absoluteDir().filePath(QStringLiteral("office.log"));
     }
 }
 
@@ -148,8 +149,9 @@ void HeadlessOffice::prepareNames()
             m_pipeName = name + QStringLiteral("/office");
         } else if (errno != EEXIST || attempt == 100) {
             const int error = errno;
-            throw om::AutomationError(QStringLiteral("No folder for LibreOffice's pipe could be made in %1: %2.")
-                                          .arg(QFileInfo(folder).absolutePath(), systemError(error)));
+            throw om::AutomationError(
+                QStringLiteral("No folder for LibreOffice's pipe could be made in %1: %2.")
+                    .arg(QFileInfo(folder).absolutePath(), systemError(error)));
         }
     }
     // The office names its single-instance socket in /tmp after the profile's path. A fixed path
@@ -189,7 +191,8 @@ void HeadlessOffice::removeNames()
     const QByteArray socket =
         QFile::encodeName(libreoffice::officePipePath(QStringLiteral("SingleOfficeIPC_") + hash));
     struct stat status = {};
-    if (::lstat(socket.constData(), &status) == 0 && S_ISSOCK(status.st_mode) && status.st_uid == ::geteuid()) {
+    if (::lstat(socket.constData(), &status) == 0 && S_ISSOCK(status.st_mode) &&
+        status.st_uid == ::geteuid()) {
         ::unlink(socket.constData());
     }
 }
@@ -240,7 +243,8 @@ void HeadlessOffice::start()
     m_process.setProcessEnvironment(environment);
     // The log is made private before the office writes to it; its folder is private already.
     const QByteArray log = QFile::encodeName(m_options.logFile);
-    FileDescriptor logFile(::open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor logFile(
+        ::open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (logFile.get() >= 0) {
         ::fchmod(logFile.get(), 0600);
     }

@@ -14,21 +14,22 @@ endif()
 # The office's bridge builds the vtables of its proxy objects at run time, so every call through
 # a UNO reference looks to UBSan's vptr check like a call on an object of the wrong type: all of
 # its reports there are false. The check is turned off for the code that includes UNO headers
-# only (the library of src/generator/libreoffice, the test office, the office tests and the
-# template tool) and stays on everywhere else.
+# only: the library of src/generator/libreoffice, the test office and everything that includes
+# its header (an inline function of the UNO headers, such as the release callback the office's
+# runtime calls, may be taken from any object file that holds a copy), the office tests and the
+# template tool. It stays on everywhere else.
 function(deckwright_exempt_uno_layer_from_vptr)
     if(NOT DECKWRIGHT_SANITIZE)
         return()
     endif()
-    set(uno_layer deckwright_libreoffice deckwright_test_office build_template test_generation_drills)
-    if(DECKWRIGHT_BUILD_TESTS)
-        get_property(office_tests DIRECTORY ${PROJECT_SOURCE_DIR}/tests/generator/libreoffice
-            PROPERTY BUILDSYSTEM_TARGETS)
-        list(APPEND uno_layer ${office_tests})
+    target_compile_options(deckwright_libreoffice PRIVATE -fno-sanitize=vptr)
+    if(NOT DECKWRIGHT_BUILD_TESTS)
+        return()
     endif()
-    foreach(target IN LISTS uno_layer)
-        if(TARGET ${target})
-            target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
-        endif()
+    target_compile_options(deckwright_test_office PUBLIC -fno-sanitize=vptr)
+    get_property(office_tests DIRECTORY ${PROJECT_SOURCE_DIR}/tests/generator/libreoffice
+        PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS office_tests ITEMS build_template)
+        target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
     endforeach()
 endfunction()

@@ -20,11 +20,14 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
 #include <set>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +78,8 @@ volatile std::sig_atomic_t stoppedBy = 0;
 void noteStop(int signalNumber)
 {
     stoppedBy = signalNumber;
+    static const char note[] = "Stopping...\n";
+    (void)!::write(STDERR_FILENO, note, sizeof note - 1);
 }
 
 class StopOnSignals
@@ -111,6 +116,44 @@ public:
 
 private:
     static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+};
+
+// A stop that comes while the office is inside one long call (saving thousands of paragraphs
+// takes it many minutes) would wait for that call to end. After a grace period the office, our
+// own child, is ended by its process id: the call then fails, and the run cleans up as usual,
+// removing what the office could not.
+class EndOfficeWhenStopped
+{
+public:
+    explicit EndOfficeWhenStopped(qint64 officeId)
+        : m_thread([this, officeId] {
+              auto since = std::chrono::steady_clock::time_point::max();
+              while (!m_done) {
+                  if (StopOnSignals::stopped() && since == std::chrono::steady_clock::time_point::max()) {
+                      since = std::chrono::steady_clock::now();
+                  }
+                  if (std::chrono::steady_clock::now() - since > kGrace) {
+                      ::kill(pid_t(officeId), SIGKILL);
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              }
+          })
+    {
+    }
+    // Ended before the office is waited for, so that its process id is never used once reaped.
+    ~EndOfficeWhenStopped()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+    EndOfficeWhenStopped(const EndOfficeWhenStopped&) = delete;
+    EndOfficeWhenStopped& operator=(const EndOfficeWhenStopped&) = delete;
+
+private:
+    static constexpr auto kGrace = std::chrono::seconds(10);
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
 };
 
 // The deck's file beside its destination, made by us and then only ever reached through its
@@ -298,6 +341,7 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
     // to start; what only an office can make, or read, goes to one.
     PptxAutomation directly;
     std::optional<HeadlessOffice> office;
+    std::optional<EndOfficeWhenStopped> endWhenStopped;
     bool useOffice = request.forceOffice || *format != DeckFormat::Pptx;
     if (!useOffice) {
         const TemplateChoice::Template chosen =
@@ -320,6 +364,7 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
         office.emplace(officeOptions);
         try {
             office->start();
+            endWhenStopped.emplace(office->processId());
         } catch (const om::AutomationError& error) {
             return StopOnSignals::stopped() ? StopOnSignals::report(err)
                                             : fail(err, QString::fromUtf8(error.what()));
@@ -372,6 +417,7 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
     };
     LessonPlan::GenerateMarketPlan(sources);
     const auto stopOffice = [&] {
+        endWhenStopped.reset();
         if (office) {
             office->stop();
         }
@@ -381,7 +427,11 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
         return StopOnSignals::report(err);
     }
     if (messages.shown() > 0) {
-        return fail(err, QStringLiteral("%1 was not written because a step failed.").arg(request.deck));
+        stopOffice();
+        return fail(err, QStringLiteral("%1 was not written because a step failed.%2")
+                             .arg(request.deck, office ? QStringLiteral(" LibreOffice's own messages are in %1.")
+                                                             .arg(office->logFile())
+                                                       : QString()));
     }
     try {
         if (office) {

@@ -46,8 +46,8 @@ install(FILES ${generated_dir}/changelog.gz ${packaging_dir}/copyright DESTINATI
 install(FILES ${packaging_dir}/lintian-overrides DESTINATION share/lintian/overrides RENAME deckwright)
 # The plan file's format, for users who write plans in their own editor, and the guide to a
 # template of one's own.
-install(FILES ${PROJECT_SOURCE_DIR}/docs/plan-format.md DESTINATION share/doc/deckwright)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/own-template.md DESTINATION share/doc/deckwright OPTIONAL)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/plan-format.md ${PROJECT_SOURCE_DIR}/docs/own-template.md
+    DESTINATION share/doc/deckwright)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME deckwright)

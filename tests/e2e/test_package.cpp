@@ -111,6 +111,7 @@ void TestPackage::lists_data()
     QTest::newRow("copyright") << QStringLiteral("./usr/share/doc/deckwright/copyright");
     QTest::newRow("changelog") << QStringLiteral("./usr/share/doc/deckwright/changelog.gz");
     QTest::newRow("plan file format") << QStringLiteral("./usr/share/doc/deckwright/plan-format.md");
+    QTest::newRow("template guide") << QStringLiteral("./usr/share/doc/deckwright/own-template.md");
 }
 
 void TestPackage::lists()

@@ -361,6 +361,10 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
         HeadlessOffice::Options officeOptions = request.office;
         officeOptions.temporaryFolder = workFolder.path();
         officeOptions.stopRequested = &StopOnSignals::stopped;
+        officeOptions.waiting = [&err] {
+            err << "Waiting for another export to end its LibreOffice...\n";
+            err.flush();
+        };
         office.emplace(officeOptions);
         try {
             office->start();

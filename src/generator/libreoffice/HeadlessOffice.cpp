@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace deckwright {
 
@@ -209,10 +210,14 @@ void HeadlessOffice::start()
     // same profile, its office would hand itself over to the first one and end.
     const QByteArray lockPath = QFile::encodeName(m_options.profileFolder + QStringLiteral(".lock"));
     m_profileLock.reset(::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    bool told = false;
     while (m_profileLock.get() >= 0 && ::flock(m_profileLock.get(), LOCK_EX | LOCK_NB) != 0) {
         if ((errno != EWOULDBLOCK && errno != EINTR) || m_options.stopRequested()) {
             m_profileLock.reset();
             break;
+        }
+        if (!std::exchange(told, true)) {
+            m_options.waiting();
         }
         std::this_thread::sleep_for(kRetryInterval);
     }

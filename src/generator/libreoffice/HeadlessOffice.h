@@ -47,6 +47,8 @@ public:
         std::chrono::milliseconds startTimeout{std::chrono::seconds(60)};
         // Asked while waiting for the office to start; when it answers true, start() gives up.
         std::function<bool()> stopRequested = [] { return false; };
+        // Called once when another run holds the profile and this one waits for it.
+        std::function<void()> waiting = [] {};
     };
 
     HeadlessOffice();

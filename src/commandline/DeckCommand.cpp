@@ -1,12 +1,10 @@
 #include "commandline/DeckCommand.h"
 
 #include "commandline/PlanCommands.h"
-#include "commandline/StoredPlan.h"
 #include "generator/LessonPlan.h"
 #include "generator/Pause.h"
 #include "generator/TemplateChoice.h"
 #include "generator/pptx/PptxAutomation.h"
-#include "plan/PlanFile.h"
 #include "plan/PlanSections.h"
 #include "shell/FileDescriptor.h"
 #include "shell/MessageSeam.h"
@@ -293,26 +291,11 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
         return fail(err, QStringLiteral("%1: a template must end in .pptx, .potx, .odp or .otp")
                              .arg(request.templateFile));
     }
-    Plan plan;
-    if (request.planFile.isEmpty()) {
-        try {
-            plan = StoredPlan::read(store);
-        } catch (const StoreError& error) {
-            return fail(err, QStringLiteral("the plan could not be read from %1: %2")
-                                 .arg(store.filePath(), QString::fromUtf8(error.what())));
-        }
-    } else {
-        QFile file(request.planFile);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return fail(err,
-                        QStringLiteral("%1 could not be read: %2").arg(request.planFile, file.errorString()));
-        }
-        try {
-            plan = PlanFile::read(file);
-        } catch (const PlanFileError& error) {
-            return fail(err, error.message(request.planFile));
-        }
+    const std::optional<Plan> read = PlanCommands::readPlan(store, request.planFile, err);
+    if (!read) {
+        return PlanCommands::kExitFailure;
     }
+    const Plan& plan = *read;
 
     // The deck is saved into a private folder of the run's own, and the bytes are then
     // copied into a file of ours beside the destination and renamed over it, so the destination

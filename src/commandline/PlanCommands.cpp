@@ -177,6 +177,30 @@ int fail(QTextStream& err, const QString& message)
     return kExitFailure;
 }
 
+std::optional<Plan> readPlan(const SettingsStore& store, const QString& planFile, QTextStream& err)
+{
+    if (planFile.isEmpty()) {
+        try {
+            return StoredPlan::read(store);
+        } catch (const StoreError& error) {
+            fail(err, QStringLiteral("the plan could not be read from %1: %2")
+                          .arg(store.filePath(), QString::fromUtf8(error.what())));
+            return std::nullopt;
+        }
+    }
+    QFile file(planFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(err, QStringLiteral("%1 could not be read: %2").arg(planFile, file.errorString()));
+        return std::nullopt;
+    }
+    try {
+        return PlanFile::read(file);
+    } catch (const PlanFileError& error) {
+        fail(err, error.message(planFile));
+        return std::nullopt;
+    }
+}
+
 QString backupPath(const QString& storeFile, const QDateTime& when)
 {
     return QFileInfo(storeFile).absoluteDir().filePath(

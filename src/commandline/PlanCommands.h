@@ -1,7 +1,10 @@
 #pragma once
 
+#include "plan/Plan.h"
+
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 class QIODevice;
 class QTextStream;
@@ -18,6 +21,11 @@ constexpr int kExitFailure = 1;
 
 // Says on err, after the program's name, why a command did not do its work; returns kExitFailure.
 int fail(QTextStream& err, const QString& message);
+
+// The plan that --export and --check-spelling work on: the stored plan, or the plan file
+// `planFile` when one is given (refused beyond PlanFile::kMaxFileSize). Says on `err` why it could
+// not be read.
+std::optional<Plan> readPlan(const SettingsStore& store, const QString& planFile, QTextStream& err);
 
 // Writes the stored plan as a plan file to `destination`, which appears whole or not at all, or
 // to `standardOutput` when destination is "-".

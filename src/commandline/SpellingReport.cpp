@@ -1,13 +1,10 @@
 #include "commandline/SpellingReport.h"
 
 #include "commandline/PlanCommands.h"
-#include "commandline/StoredPlan.h"
-#include "plan/PlanFile.h"
 #include "plan/PlanSections.h"
 #include "shell/SettingsStore.h"
 #include "spelling/SpellChecker.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <algorithm>
@@ -85,35 +82,10 @@ int list(const Plan& plan, const SpellingSetup& setup, QTextStream& err)
     return count;
 }
 
-std::optional<Plan> readPlan(const SettingsStore& store, const QString& planFile, QTextStream& err)
-{
-    if (planFile.isEmpty()) {
-        try {
-            return StoredPlan::read(store);
-        } catch (const StoreError& error) {
-            PlanCommands::fail(err, QStringLiteral("the plan could not be read from %1: %2")
-                                        .arg(store.filePath(), QString::fromUtf8(error.what())));
-            return std::nullopt;
-        }
-    }
-    QFile file(planFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        PlanCommands::fail(err, QStringLiteral("%1 could not be read: %2").arg(planFile, file.errorString()));
-        return std::nullopt;
-    }
-    try {
-        return PlanFile::read(file.readAll());
-    } catch (const PlanFileError& error) {
-        PlanCommands::fail(err,
-                           QStringLiteral("%1:%2: %3").arg(planFile).arg(error.line()).arg(error.reason()));
-        return std::nullopt;
-    }
-}
-
 int checkPlan(const SettingsStore& store, const QString& planFile, const SpellingSetup& setup,
               QTextStream& err)
 {
-    const std::optional<Plan> plan = readPlan(store, planFile, err);
+    const std::optional<Plan> plan = PlanCommands::readPlan(store, planFile, err);
     if (!plan) {
         return PlanCommands::kExitFailure;
     }

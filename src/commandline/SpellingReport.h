@@ -23,9 +23,5 @@ int list(const Plan& plan, const SpellingSetup& setup, QTextStream& err);
 int checkPlan(const SettingsStore& store, const QString& planFile, const SpellingSetup& setup,
               QTextStream& err);
 
-// The plan that --export and --check-spelling work on: the stored plan, or the plan file
-// `planFile` when one is given. Says on `err` why it could not be read.
-std::optional<Plan> readPlan(const SettingsStore& store, const QString& planFile, QTextStream& err);
-
 } // namespace SpellingReport
 } // namespace deckwright

@@ -102,7 +102,7 @@ int runWithoutWindow(const CommandLine& commandLine)
             QString unused;
             QTextStream quiet(&unused);
             if (const std::optional<Plan> plan =
-                    SpellingReport::readPlan(store, commandLine.planFile(), quiet)) {
+                    PlanCommands::readPlan(store, commandLine.planFile(), quiet)) {
                 SpellingReport::list(*plan, spelling, err);
             }
         }

@@ -47,7 +47,8 @@ QByteArray readFile(const QString& path)
 
 // Runs a program to its end, its output thrown away: the time it took, its peak resident memory
 // (with that of the children it waited for), and whether a child of it was an office.
-Measured measured(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+Measured measured(const QString& program, const QStringList& arguments,
+                  const QProcessEnvironment& environment)
 {
     std::vector<QByteArray> strings{QFile::encodeName(program)};
     for (const QString& argument : arguments) {
@@ -102,7 +103,8 @@ Measured measured(const QString& program, const QStringList& arguments, const QP
 }
 
 // Times `runs` runs of each command, alternating, after one untimed run of each.
-std::vector<std::vector<Measured>> alternating(int runs, const std::vector<std::pair<QString, QStringList>>& commands,
+std::vector<std::vector<Measured>> alternating(int runs,
+                                               const std::vector<std::pair<QString, QStringList>>& commands,
                                                const QProcessEnvironment& environment)
 {
     std::vector<std::vector<Measured>> results(commands.size());
@@ -132,10 +134,11 @@ void report(QTextStream& out, const char* label, const std::vector<Measured>& ru
         peak = std::max(peak, run.peakKb);
         offices += run.startedOffice ? 1 : 0;
     }
-    out << QString::fromLatin1(label).leftJustified(40) << "median " << QString::number(bench::median(times), 'f', 1)
-        << " ms, best " << QString::number(*std::min_element(times.begin(), times.end()), 'f', 1)
-        << " ms, CPU " << QString::number(bench::median(cpu), 'f', 1) << " ms, peak memory " << QString::number(double(peak) / 1024, 'f', 1) << " MB, runs with an office "
-        << offices << '\n';
+    out << QString::fromLatin1(label).leftJustified(40) << "median "
+        << QString::number(bench::median(times), 'f', 1) << " ms, best "
+        << QString::number(*std::min_element(times.begin(), times.end()), 'f', 1) << " ms, CPU "
+        << QString::number(bench::median(cpu), 'f', 1) << " ms, peak memory "
+        << QString::number(double(peak) / 1024, 'f', 1) << " MB, runs with an office " << offices << '\n';
 }
 
 double medianTime(const std::vector<Measured>& runs, double Measured::*figure = &Measured::ms)
@@ -184,11 +187,14 @@ int main(int argc, char* argv[])
 
     // A .pptx without an office, against pandoc on the same plan file.
     const int directRuns = bench::intOption(app.arguments(), QStringLiteral("--direct-runs"), 21);
-    const std::vector<std::vector<Measured>> direct = alternating(
-        directRuns,
-        {{program, {QStringLiteral("--export"), folder.filePath(QStringLiteral("direct.pptx")), QStringLiteral("--plan"), planFile}},
-         {QStringLiteral("pandoc"), {planFile, QStringLiteral("-o"), folder.filePath(QStringLiteral("pandoc.pptx"))}}},
-        environment);
+    const std::vector<std::vector<Measured>> direct =
+        alternating(directRuns,
+                    {{program,
+                      {QStringLiteral("--export"), folder.filePath(QStringLiteral("direct.pptx")),
+                       QStringLiteral("--plan"), planFile}},
+                     {QStringLiteral("pandoc"),
+                      {planFile, QStringLiteral("-o"), folder.filePath(QStringLiteral("pandoc.pptx"))}}},
+                    environment);
     if (direct.empty()) {
         return 1;
     }
@@ -197,7 +203,8 @@ int main(int argc, char* argv[])
     report(out, "pandoc plan.md -o deck.pptx", direct[1]);
     out << QStringLiteral("ratio (median)").leftJustified(40)
         << QString::number(medianTime(direct[0]) / medianTime(direct[1]), 'f', 2) << "x, CPU "
-        << QString::number(medianTime(direct[0], &Measured::cpuMs) / medianTime(direct[1], &Measured::cpuMs), 'f', 2)
+        << QString::number(medianTime(direct[0], &Measured::cpuMs) / medianTime(direct[1], &Measured::cpuMs),
+                           'f', 2)
         << "x\n";
     if (runs <= 0) {
         return 0;
@@ -216,11 +223,13 @@ int main(int argc, char* argv[])
         QStringLiteral("--outdir"),
         folder.filePath(QStringLiteral("converted")),
         templateFile};
-    const std::vector<std::vector<Measured>> office = alternating(
-        runs,
-        {{program, {QStringLiteral("--export"), folder.filePath(QStringLiteral("deck.pdf")), QStringLiteral("--plan"), planFile}},
-         {kOffice, convertArguments}},
-        environment);
+    const std::vector<std::vector<Measured>> office =
+        alternating(runs,
+                    {{program,
+                      {QStringLiteral("--export"), folder.filePath(QStringLiteral("deck.pdf")),
+                       QStringLiteral("--plan"), planFile}},
+                     {kOffice, convertArguments}},
+                    environment);
     if (office.empty()) {
         return 1;
     }

@@ -19,14 +19,14 @@
 #include <QTextStream>
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
 #include <set>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace deckwright::DeckCommand {
@@ -307,8 +307,8 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
     }
     PartialDeck partial(destination);
     if (partial.error() != 0) {
-        return fail(err,
-                    QStringLiteral("%1 cannot be written: %2").arg(request.deck, systemError(partial.error())));
+        return fail(
+            err, QStringLiteral("%1 cannot be written: %2").arg(request.deck, systemError(partial.error())));
     }
     const StopOnSignals stopOnSignals;
     // The run's working copy, the saved deck and the office's temporary files all go to a folder
@@ -415,10 +415,12 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
     }
     if (messages.shown() > 0) {
         stopOffice();
-        return fail(err, QStringLiteral("%1 was not written because a step failed.%2")
-                             .arg(request.deck, office ? QStringLiteral(" LibreOffice's own messages are in %1.")
-                                                             .arg(office->logFile())
-                                                       : QString()));
+        return fail(
+            err,
+            QStringLiteral("%1 was not written because a step failed.%2")
+                .arg(request.deck,
+                     office ? QStringLiteral(" LibreOffice's own messages are in %1.").arg(office->logFile())
+                            : QString()));
     }
     try {
         if (office) {
@@ -430,9 +432,11 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
         stopOffice();
         const QString why = QString::fromUtf8(error.what());
         return StopOnSignals::stopped() ? StopOnSignals::report(err)
-               : office ? fail(err, QStringLiteral("%1 could not be saved: %2 LibreOffice's own messages are in %3.")
-                                        .arg(request.deck, why, office->logFile()))
-                        : fail(err, QStringLiteral("%1 could not be saved: %2").arg(request.deck, why));
+               : office
+                   ? fail(err,
+                          QStringLiteral("%1 could not be saved: %2 LibreOffice's own messages are in %3.")
+                              .arg(request.deck, why, office->logFile()))
+                   : fail(err, QStringLiteral("%1 could not be saved: %2").arg(request.deck, why));
     }
     stopOffice();
     if (StopOnSignals::stopped()) {

@@ -10,10 +10,10 @@
 #include "spelling/SpellChecker.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QTemporaryDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
 #include <cstdlib>

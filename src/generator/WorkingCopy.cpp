@@ -90,8 +90,9 @@ WorkingFolder::WorkingFolder(const QProcessEnvironment& environment)
         // only what someone else may have put in our way is stepped around.
         if (::mkdir(QFile::encodeName(usual).constData(), 0700) != 0 && errno != EEXIST) {
             const int error = errno;
-            throw WorkingCopyError(QStringLiteral("The folder for the working copy, %1, could not be created: %2.")
-                                       .arg(usual, systemError(error)));
+            throw WorkingCopyError(
+                QStringLiteral("The folder for the working copy, %1, could not be created: %2.")
+                    .arg(usual, systemError(error)));
         }
         if (tryOpen(usual)) {
             return;

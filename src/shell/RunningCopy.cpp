@@ -59,8 +59,9 @@ QString nameOfStore(const QString& storePath)
     const QString unique = QDir::cleanPath((resolved.isEmpty() ? existing : resolved) + rest);
     // A digest keeps the socket's path short: a socket address holds at most 107 bytes.
     return QStringLiteral("store-") +
-           QString::fromLatin1(
-               QCryptographicHash::hash(QFile::encodeName(unique), QCryptographicHash::Sha256).toHex().left(16));
+           QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(unique), QCryptographicHash::Sha256)
+                                   .toHex()
+                                   .left(16));
 }
 
 } // namespace

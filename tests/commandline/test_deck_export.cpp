@@ -21,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <optional>
 #include <QXmlStreamReader>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
@@ -30,6 +29,7 @@
 #include <com/sun/star/drawing/XShapes.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
+#include <optional>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -81,12 +81,14 @@ mode_t modeOf(const QString& path)
 // on, and its single-instance socket.
 QStringList officeSocketsOf(qint64 programPid)
 {
-    const QString office = QString::fromLatin1(readFile(QStringLiteral("/proc/%1/task/%1/children").arg(programPid)).trimmed());
+    const QString office =
+        QString::fromLatin1(readFile(QStringLiteral("/proc/%1/task/%1/children").arg(programPid)).trimmed());
     QStringList sockets;
     for (const QByteArray& part : readFile(QStringLiteral("/proc/%1/cmdline").arg(office)).split('\0') +
                                       readFile(QStringLiteral("/proc/%1/environ").arg(office)).split('\0')) {
         if (part.startsWith("--accept=pipe,name=")) {
-            sockets << QFileInfo(officePipePath(QString::fromUtf8(part.mid(19, part.indexOf(';') - 19)))).path();
+            sockets
+                << QFileInfo(officePipePath(QString::fromUtf8(part.mid(19, part.indexOf(';') - 19)))).path();
         } else if (part.startsWith("UserInstallation=")) {
             sockets << singleInstanceSocket(QString::fromUtf8(part.mid(17)));
         }
@@ -160,7 +162,8 @@ private slots:
         QFETCH(int, earlierMode);
         const QString path = m_folder.filePath(deck);
         if (earlierMode != 0) {
-            QVERIFY(QFile::copy(m_planFile, path) && ::chmod(QFile::encodeName(path).constData(), earlierMode) == 0);
+            QVERIFY(QFile::copy(m_planFile, path) &&
+                    ::chmod(QFile::encodeName(path).constData(), earlierMode) == 0);
         }
         QString messages;
         QTextStream err(&messages);
@@ -267,14 +270,18 @@ private slots:
             QVERIFY(QDir().mkpath(QFileInfo(path).path()));
             const QByteArray shared = QFile::encodeName(QFileInfo(path).path());
             QVERIFY(::chmod(QFile::encodeName(sharedTop.path()).constData(), 0711) == 0 &&
-                    ::chown(shared.constData(), 0, other->gid()) == 0 && ::chmod(shared.constData(), 0770) == 0);
-            QVERIFY(QFile::copy(m_planFile, secret) && ::chmod(QFile::encodeName(secret).constData(), 0600) == 0);
+                    ::chown(shared.constData(), 0, other->gid()) == 0 &&
+                    ::chmod(shared.constData(), 0770) == 0);
+            QVERIFY(QFile::copy(m_planFile, secret) &&
+                    ::chmod(QFile::encodeName(secret).constData(), 0600) == 0);
             // Only system calls in the child: the parent's threads do not exist there.
-            const QByteArray swap = QStringLiteral("while :; do for f in %1/.deck.*; do [ -f \"$f\" ] && [ ! -L "
-                                                   "\"$f\" ] && rm -f \"$f\" && ln -s %2 \"$f\"; done; done")
-                                        .arg(QString::fromUtf8(shared), secret)
-                                        .toUtf8();
-            swapper = other->runAs([&swap] { return ::execl("/bin/sh", "sh", "-c", swap.constData(), nullptr); });
+            const QByteArray swap =
+                QStringLiteral("while :; do for f in %1/.deck.*; do [ -f \"$f\" ] && [ ! -L "
+                               "\"$f\" ] && rm -f \"$f\" && ln -s %2 \"$f\"; done; done")
+                    .arg(QString::fromUtf8(shared), secret)
+                    .toUtf8();
+            swapper =
+                other->runAs([&swap] { return ::execl("/bin/sh", "sh", "-c", swap.constData(), nullptr); });
         }
         const auto endSwapper = qScopeGuard([swapper] {
             if (swapper > 0) {
@@ -346,9 +353,11 @@ private slots:
             QVERIFY2(said.endsWith("\nInterrupted: nothing was written.\n"), said.constData());
             QCOMPARE(QDir(m_folder.path()).entryList({QStringLiteral("*cut*")}, QDir::Files | QDir::Hidden),
                      QStringList());
-            QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QCOMPARE(QDir(temp.path())
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                      QStringList());
-            QVERIFY2(!QFileInfo::exists(sockets[0]) && !QFileInfo::exists(sockets[1]), qPrintable(sockets.join(' ')));
+            QVERIFY2(!QFileInfo::exists(sockets[0]) && !QFileInfo::exists(sockets[1]),
+                     qPrintable(sockets.join(' ')));
         }
     }
 
@@ -455,7 +464,8 @@ private slots:
         QTest::newRow("U+2019") << 4 << QStringLiteral("Rectangle 18");
         QTest::newRow("vertical tab, control characters") << 5 << QStringLiteral("Rectangle 3");
         QTest::newRow("no statement: the template's text") << 6 << QStringLiteral("Rectangle 3");
-        QTest::newRow("empty point, bare dash, star, en dash, line end") << 7 << QStringLiteral("Rectangle 3");
+        QTest::newRow("empty point, bare dash, star, en dash, line end")
+            << 7 << QStringLiteral("Rectangle 3");
     }
 
     void directDeckMatchesOffice()
@@ -469,7 +479,9 @@ private slots:
         QCOMPARE(written.size(), expected.size());
         // The office keeps the other control characters as escapes; a direct deck leaves them out.
         static const QRegularExpression otherControls(QStringLiteral("_x00(0[0-8cef]|1[0-9a-f])_"));
-        const auto shown = [](const QString& bullet) { return !bullet.isEmpty() && bullet != QStringLiteral("none"); };
+        const auto shown = [](const QString& bullet) {
+            return !bullet.isEmpty() && bullet != QStringLiteral("none");
+        };
         for (qsizetype i = 0; i < written.size(); ++i) {
             QCOMPARE(written[i].text, QString(expected[i].text).remove(otherControls));
             // An empty paragraph shows no bullet; the office also writes none on the last one.
@@ -498,8 +510,10 @@ private slots:
     void directDeckOpensInTheOffice()
     {
         QFETCH(bool, teamTemplate);
-        const QString programTemplate = qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/marketing_plan.pptx");
-        const QString templateFile = teamTemplate ? m_folder.filePath(QStringLiteral("extras.pptx")) : programTemplate;
+        const QString programTemplate =
+            qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/marketing_plan.pptx");
+        const QString templateFile =
+            teamTemplate ? m_folder.filePath(QStringLiteral("extras.pptx")) : programTemplate;
         if (teamTemplate) {
             m_personalOffice.saveAlteredCopy(programTemplate, templateFile, addSlideAndNote);
         }
@@ -516,8 +530,10 @@ private slots:
         }
         QCOMPARE(readFile(decks[1]), readFile(decks[0]));
 
-        const QStringList parts = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), decks[0]}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(parts, run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), templateFile}).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+        const QStringList parts = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), decks[0]})
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(parts, run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), templateFile})
+                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts));
         static const QRegularExpression filledSlide(QStringLiteral("^ppt/slides/slide([1-9]|1[0-7])\\.xml$"));
         for (const QString& name : parts) {
             const QByteArray content = part(decks[0], name);
@@ -542,10 +558,12 @@ private slots:
 
         // The office converts it, every slide.
         const QStringList arguments = m_personalOffice.privateProfileArguments(QStringLiteral("convert")) +
-                                      QStringList{QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), m_folder.path(), decks[0]};
+                                      QStringList{QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                                                  QStringLiteral("--outdir"), m_folder.path(), decks[0]};
         run(QStringLiteral("/usr/lib/libreoffice/program/soffice"), arguments);
-        QVERIFY(run(QStringLiteral("pdfinfo"), {m_folder.filePath(QStringLiteral("first.pdf"))})
-                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(teamTemplate ? 18 : 17))));
+        QVERIFY(
+            run(QStringLiteral("pdfinfo"), {m_folder.filePath(QStringLiteral("first.pdf"))})
+                .contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(teamTemplate ? 18 : 17))));
     }
 
 private:
@@ -574,8 +592,9 @@ private:
     {
         QProcess unzip;
         // unzip reads names as patterns, where "[" opens a set.
-        unzip.start(QStringLiteral("unzip"),
-                    {QStringLiteral("-p"), pptx, QString(name).replace(QLatin1Char('['), QStringLiteral("[[]"))});
+        unzip.start(
+            QStringLiteral("unzip"),
+            {QStringLiteral("-p"), pptx, QString(name).replace(QLatin1Char('['), QStringLiteral("[[]"))});
         unzip.waitForFinished(30000);
         return unzip.readAllStandardOutput();
     }
@@ -585,7 +604,8 @@ private:
     {
         namespace uno = css::uno;
         const uno::Reference<css::drawing::XDrawPagesSupplier> supplier(document, uno::UNO_QUERY_THROW);
-        const uno::Reference<css::container::XIndexAccess> pages(supplier->getDrawPages(), uno::UNO_QUERY_THROW);
+        const uno::Reference<css::container::XIndexAccess> pages(supplier->getDrawPages(),
+                                                                 uno::UNO_QUERY_THROW);
         uno::Reference<css::drawing::XDrawPageDuplicator>(document, uno::UNO_QUERY_THROW)
             ->duplicate(uno::Reference<css::drawing::XDrawPage>(pages->getByIndex(16), uno::UNO_QUERY_THROW));
         const uno::Reference<css::drawing::XShape> note(
@@ -594,7 +614,8 @@ private:
             uno::UNO_QUERY_THROW);
         uno::Reference<css::drawing::XShapes>(pages->getByIndex(1), uno::UNO_QUERY_THROW)->add(note);
         uno::Reference<css::container::XNamed>(note, uno::UNO_QUERY_THROW)->setName(rtl::OUString("Note"));
-        uno::Reference<css::text::XTextRange>(note, uno::UNO_QUERY_THROW)->setString(rtl::OUString("Kept as the team wrote it"));
+        uno::Reference<css::text::XTextRange>(note, uno::UNO_QUERY_THROW)
+            ->setString(rtl::OUString("Kept as the team wrote it"));
     }
 
     QString trickyPlanFile()

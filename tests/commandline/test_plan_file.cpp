@@ -289,7 +289,8 @@ private slots:
 
         {
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_folder->filePath(QStringLiteral("runtime"))));
-            RunningCopy window(RunningCopy::defaultFolder(m_folder->filePath("config/Orvessa/settings.sqlite")));
+            RunningCopy window(
+                RunningCopy::defaultFolder(m_folder->filePath("config/Orvessa/settings.sqlite")));
             QCOMPARE(window.claim(), RunningCopy::Claim::First);
             const auto [status, out, err] = run({QStringLiteral("--import-plan"), QStringLiteral("-")}, file);
             QCOMPARE(status, PlanCommands::kExitFailure);

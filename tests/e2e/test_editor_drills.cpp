@@ -285,8 +285,9 @@ void TestEditorDrills::secondStartBringsTheFirstWindowForward()
         ProgramProcess programB(programPath(), home.environment(m_display->name()));
         QVERIFY(programB.waitForExit(20000));
         QCOMPARE(programB.exitCode(), 0);
-        QCOMPARE(programB.output(),
-                 QStringLiteral("Deckwright is already open for this plan; its window was brought forward.\n"));
+        QCOMPARE(
+            programB.output(),
+            QStringLiteral("Deckwright is already open for this plan; its window was brought forward.\n"));
         QVERIFY(m_desktop->visibleWindows(programB.pid()).isEmpty());
     }
     QCOMPARE(m_desktop->visibleWindows(programA->pid()).size(), 1);
@@ -314,7 +315,8 @@ void TestEditorDrills::smallScreensReachTheLastBox_data()
     QTest::addColumn<int>("taskBar");
     QTest::addColumn<bool>("fits");
     QTest::newRow("1920x1080 at scale 1.5") << 1920 << 1080 << QStringLiteral("1.5") << 48 << false;
-    QTest::newRow("1920x1080 at scale 1.25: as designed") << 1920 << 1080 << QStringLiteral("1.25") << 48 << true;
+    QTest::newRow("1920x1080 at scale 1.25: as designed")
+        << 1920 << 1080 << QStringLiteral("1.25") << 48 << true;
     QTest::newRow("2560x1440 at scale 2") << 2560 << 1440 << QStringLiteral("2") << 48 << false;
     QTest::newRow("1366x768 with a task bar") << 1366 << 768 << QStringLiteral("1") << 40 << false;
     QTest::newRow("1280x1024: as designed") << 1280 << 1024 << QStringLiteral("1") << 40 << true;

@@ -274,8 +274,10 @@ void TestGenerationDrills::officeKilledHalfWayReportsEachStepAndNextRunStartsAne
     QVERIFY2(seam.shown().isEmpty(), shownTexts(seam).constData());
     TestOffice probe;
     QVERIFY2(probe.attach(m_office->pipeName()), qPrintable(probe.error()));
-    QCOMPARE(texts(probe.paragraphs(TestOffice::kUntitled, 17, shapeOf(15))), (QStringList{"Second run 15", ""}));
-    QCOMPARE(texts(probe.paragraphs(TestOffice::kUntitled, 1, QStringLiteral("Plan Title"))), QStringList{"Plan"});
+    QCOMPARE(texts(probe.paragraphs(TestOffice::kUntitled, 17, shapeOf(15))),
+             (QStringList{"Second run 15", ""}));
+    QCOMPARE(texts(probe.paragraphs(TestOffice::kUntitled, 1, QStringLiteral("Plan Title"))),
+             QStringList{"Plan"});
 
     // The office the run started is ended with the fixture's, by the pipe they share.
     probe.stop();
@@ -316,7 +318,8 @@ void TestGenerationDrills::brokenTemplatesReportOnlyWhatFails()
         // What the office made of the file is not left open in front of the user either.
         QCOMPARE(m_office->windowCount(TestOffice::kUntitled), 0);
     } else {
-        QCOMPARE(texts(m_office->paragraphs(TestOffice::kUntitled, 3, shapeOf(1))), (QStringList{"Statement 1", ""}));
+        QCOMPARE(texts(m_office->paragraphs(TestOffice::kUntitled, 3, shapeOf(1))),
+                 (QStringList{"Statement 1", ""}));
     }
 }
 
@@ -413,7 +416,8 @@ void TestGenerationDrills::unusualTextIsPlacedExactly()
             QVERIFY2(actual == expected, firstDifference(actual, expected).constData());
         }
     } catch (const std::exception& error) {
-        QFAIL(qPrintable(QStringLiteral("the office could not be read: %1").arg(QString::fromUtf8(error.what()))));
+        QFAIL(qPrintable(
+            QStringLiteral("the office could not be read: %1").arg(QString::fromUtf8(error.what()))));
     }
 }
 

@@ -297,8 +297,9 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
             // its answer spares the office reading a shape's text to a second caller.
             return office.windowCount(TestOffice::kUntitled) > windowIndex &&
                    office.currentSlide(TestOffice::kUntitled, windowIndex) == 1 &&
-                   actualParagraphs(office.paragraphs(TestOffice::kUntitled, 12, QStringLiteral("Rectangle 3"),
-                                                      windowIndex)) == expectedParagraphs(stored(kPricing));
+                   actualParagraphs(office.paragraphs(TestOffice::kUntitled, 12,
+                                                      QStringLiteral("Rectangle 3"), windowIndex)) ==
+                       expectedParagraphs(stored(kPricing));
         } catch (const std::exception& error) {
             // A look can fail while the run changes what is looked at; a connection that broke is
             // made anew, so that one lost connection of the test's own cannot fail the drill.
@@ -310,7 +311,9 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
     // The office is looked into only once the presentation's window is on the screen: a look
     // while the office is still loading the file would be a second caller the office has to
     // serve in the middle of the load, which no user's run ever has.
-    const auto messageShown = [&] { return desktop.waitForMessageBox(running->pid(), QString(), 0).has_value(); };
+    const auto messageShown = [&] {
+        return desktop.waitForMessageBox(running->pid(), QString(), 0).has_value();
+    };
     // Each run's result is a new untitled presentation: "Untitled N - LibreOffice Impress".
     const QRegularExpression windowName(QStringLiteral("^Untitled \\d+ .*Impress"));
     const auto presentationWindowsShown = [&] {
@@ -328,7 +331,8 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
     const bool seenPricing = waitUntil(
         [&] {
             try {
-                return office.windowCount(TestOffice::kUntitled) == 1 && office.currentSlide(TestOffice::kUntitled) == 12;
+                return office.windowCount(TestOffice::kUntitled) == 1 &&
+                       office.currentSlide(TestOffice::kUntitled) == 12;
             } catch (const std::exception&) {
                 return false;
             }
@@ -344,7 +348,9 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
             const int windows = office.windowCount(TestOffice::kUntitled);
             state += QStringLiteral("; presentation windows: %1").arg(windows);
             for (int i = 0; i < windows; ++i) {
-                state += QStringLiteral("; window %1 shows slide %2").arg(i).arg(office.currentSlide(TestOffice::kUntitled, i));
+                state += QStringLiteral("; window %1 shows slide %2")
+                             .arg(i)
+                             .arg(office.currentSlide(TestOffice::kUntitled, i));
             }
         } catch (const std::exception& error) {
             state += QStringLiteral("; the office did not answer: ") + QString::fromUtf8(error.what());
@@ -362,7 +368,8 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
     QVERIFY(!desktop.waitForMessageBox(running->pid(), QString(), 500));
     stage(QStringLiteral("5-generated"));
 
-    QCOMPARE(texts(office.paragraphs(TestOffice::kUntitled, 1, QStringLiteral("Plan Title"))), QStringList{kPlanTitle});
+    QCOMPARE(texts(office.paragraphs(TestOffice::kUntitled, 1, QStringLiteral("Plan Title"))),
+             QStringList{kPlanTitle});
     QCOMPARE(texts(office.paragraphs(TestOffice::kUntitled, 1, QStringLiteral("Product Line"))),
              (QStringList{kProductName, QStringLiteral("Marketing Plan")}));
     QCOMPARE(actualParagraphs(office.paragraphs(TestOffice::kUntitled, 2, QStringLiteral("Rectangle 98"))),

@@ -121,7 +121,8 @@ void TestGenerateCommand::runningOfficeAsksFirst_data()
     QTest::newRow("ours, Yes generates") << "ours" << MessageAnswer::Yes << 1 << onPipe;
     QTest::newRow("ours, No stops with a message") << "ours" << MessageAnswer::No << 0 << onPipe;
     QTest::newRow("user's own, Yes generates") << "user's own" << MessageAnswer::Yes << 1 << usersOwn;
-    QTest::newRow("user's own, No stops with a message") << "user's own" << MessageAnswer::No << 0 << usersOwn;
+    QTest::newRow("user's own, No stops with a message")
+        << "user's own" << MessageAnswer::No << 0 << usersOwn;
     // Nothing runs, so nothing is asked; the run's own reports are all the user sees.
     QTest::newRow("not installed") << "none" << MessageAnswer::Yes << 0 << QStringList{};
 }

@@ -68,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     try {
         pptx::PptxPackage again(saved);
-        if (again.shapeCount(2) == shapes &&
-            std::all_of(filled.begin(), filled.end(),
-                        [&](int shape) { return again.text(2, shape)->paragraphTexts() == written; })) {
+        if (again.shapeCount(2) == shapes && std::all_of(filled.begin(), filled.end(), [&](int shape) {
+                return again.text(2, shape)->paragraphTexts() == written;
+            })) {
             return 0;
         }
     } catch (const om::AutomationError&) {

@@ -96,7 +96,8 @@ void TestDevicePixelStyle::boxEdgesAreWholeAtEveryPosition()
         double share;
     } edges[] = {
         {"top", edgeShare(image, true, onScreen.top(), 1, int(onScreen.left()), int(onScreen.right()))},
-        {"bottom", edgeShare(image, true, onScreen.bottom(), -1, int(onScreen.left()), int(onScreen.right()))},
+        {"bottom",
+         edgeShare(image, true, onScreen.bottom(), -1, int(onScreen.left()), int(onScreen.right()))},
         {"left", edgeShare(image, false, onScreen.left(), 1, begin, end)},
         {"right", edgeShare(image, false, onScreen.right(), -1, begin, end)},
         {"scroll bar", edgeShare(image, false, barLeft, 1, begin, end)},

@@ -227,12 +227,18 @@ void TestRunningCopy::defaultFolder_data()
     QTest::addColumn<QString>("cache");
     // "runtime", "cache" or "" for none at all.
     QTest::addColumn<QString>("chosen");
-    QTest::newRow("private runtime folder") << "0700" << false << "0700" << "runtime";
-    QTest::newRow("runtime folder open to others") << "0755" << false << "0700" << "cache";
-    QTest::newRow("runtime folder is a link") << "link" << false << "missing" << "cache";
-    QTest::newRow("no runtime folder") << "unset" << false << "0700" << "cache";
-    QTest::newRow("temporary folder planted by someone") << "unset" << true << "0700" << "cache";
-    QTest::newRow("cache open to others") << "unset" << false << "0777" << "";
+    QTest::newRow("private runtime folder") << "0700" << false << "0700"
+                                            << "runtime";
+    QTest::newRow("runtime folder open to others") << "0755" << false << "0700"
+                                                   << "cache";
+    QTest::newRow("runtime folder is a link") << "link" << false << "missing"
+                                              << "cache";
+    QTest::newRow("no runtime folder") << "unset" << false << "0700"
+                                       << "cache";
+    QTest::newRow("temporary folder planted by someone") << "unset" << true << "0700"
+                                                         << "cache";
+    QTest::newRow("cache open to others") << "unset" << false << "0777"
+                                          << "";
 }
 
 void TestRunningCopy::defaultFolder()
@@ -256,7 +262,8 @@ void TestRunningCopy::defaultFolder()
     } else if (runtime != "unset") {
         QVERIFY(makeFolder(runtimePath, mode_t(runtime.toInt(nullptr, 8))));
     }
-    QVERIFY(QDir().mkpath(m_dir->filePath("config/Orvessa")) && QFile::link("config", m_dir->filePath("link")));
+    QVERIFY(QDir().mkpath(m_dir->filePath("config/Orvessa")) &&
+            QFile::link("config", m_dir->filePath("link")));
     const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
     const QByteArray savedTemporary = qgetenv("TMPDIR");
     runtime == "unset" ? qunsetenv("XDG_RUNTIME_DIR")
@@ -265,7 +272,8 @@ void TestRunningCopy::defaultFolder()
     qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir->filePath("cache")));
     // One folder per store, however its path is spelt.
     const QString folder = RunningCopy::defaultFolder(m_dir->filePath("config/Orvessa/settings.sqlite"));
-    const QString viaLink = RunningCopy::defaultFolder(m_dir->filePath("link/../link/Orvessa/settings.sqlite"));
+    const QString viaLink =
+        RunningCopy::defaultFolder(m_dir->filePath("link/../link/Orvessa/settings.sqlite"));
     const QString otherStore = RunningCopy::defaultFolder(m_dir->filePath("other/Orvessa/settings.sqlite"));
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
     qputenv("TMPDIR", savedTemporary);

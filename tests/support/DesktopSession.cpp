@@ -202,7 +202,8 @@ ProgramProcess::ProgramProcess(const QString& program, const QProcessEnvironment
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_process.start(program, arguments);
         m_process.waitForStarted(kToolTimeoutMs);
-        if (!m_process.waitForFinished(500) || !m_process.peek(1 << 16).contains("could not connect to display")) {
+        if (!m_process.waitForFinished(500) ||
+            !m_process.peek(1 << 16).contains("could not connect to display")) {
             break;
         }
         m_process.readAll();
@@ -277,10 +278,10 @@ QString Desktop::run(const QString& tool, const QStringList& arguments, bool* ok
 QMargins Desktop::frameExtents(const QString& window) const
 {
     // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
-    const QStringList values = run(QStringLiteral("xprop"), {QStringLiteral("-id"), window,
-                                                             QStringLiteral("_NET_FRAME_EXTENTS")})
-                                   .section(QLatin1Char('='), 1)
-                                   .split(QLatin1Char(','));
+    const QStringList values =
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")})
+            .section(QLatin1Char('='), 1)
+            .split(QLatin1Char(','));
     if (values.size() != 4) {
         return QMargins();
     }
@@ -318,9 +319,10 @@ QList<WindowInfo> Desktop::visibleWindows(qint64 pid) const
             values.insert(line.section(QLatin1Char(':'), 0, 0).trimmed(),
                           line.section(QLatin1Char(':'), 1).trimmed().toInt());
         }
-        window.geometry = QRect(values.value(QStringLiteral("Absolute upper-left X")),
-                                values.value(QStringLiteral("Absolute upper-left Y")),
-                                values.value(QStringLiteral("Width")), values.value(QStringLiteral("Height")));
+        window.geometry =
+            QRect(values.value(QStringLiteral("Absolute upper-left X")),
+                  values.value(QStringLiteral("Absolute upper-left Y")),
+                  values.value(QStringLiteral("Width")), values.value(QStringLiteral("Height")));
         windows.append(window);
     }
     return windows;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QMargins>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QMargins>
 #include <QRect>
 #include <QString>
 #include <QStringList>

@@ -10,8 +10,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QThread>
-#include <QXmlStreamReader>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <atomic>
 #include <com/sun/star/awt/FontDescriptor.hpp>
 #include <com/sun/star/awt/Point.hpp>
@@ -96,7 +96,8 @@ uno::Reference<css::drawing::XShape> shapeOf(const uno::Reference<css::frame::XM
 QString singleInstanceSocket(const QString& profileUrl)
 {
     const QByteArray digest = QCryptographicHash::hash(
-        QByteArray(reinterpret_cast<const char*>(profileUrl.utf16()), profileUrl.size() * 2), QCryptographicHash::Md5);
+        QByteArray(reinterpret_cast<const char*>(profileUrl.utf16()), profileUrl.size() * 2),
+        QCryptographicHash::Md5);
     QString hash;
     for (const char byte : digest) {
         hash += QString::number(quint8(byte), 16);
@@ -135,7 +136,8 @@ QList<OfficeParagraph> savedOdpParagraphs(const QString& odpPath, int slide, con
         }
         if (name == QLatin1String("style") || name == QLatin1String("list-style")) {
             style = attribute("style:name");
-        } else if (name == QLatin1String("text-properties") && attribute("fo:font-size").endsWith(QLatin1String("pt"))) {
+        } else if (name == QLatin1String("text-properties") &&
+                   attribute("fo:font-size").endsWith(QLatin1String("pt"))) {
             heights[style] = attribute("fo:font-size").chopped(2).toFloat();
         } else if (attribute("text:level") == QLatin1String("1")) {
             bulleted[style] = !attribute("text:bullet-char").isEmpty();
@@ -149,7 +151,8 @@ QList<OfficeParagraph> savedOdpParagraphs(const QString& odpPath, int slide, con
             paragraphs.append(OfficeParagraph());
             paragraphs.last().numberingLevel = bulleted.value(list) ? 0 : -1;
         } else if (inShape && name == QLatin1String("span") && !paragraphs.isEmpty()) {
-            paragraphs.last().portions.append({QStringLiteral("run"), heights.value(attribute("text:style-name"))});
+            paragraphs.last().portions.append(
+                {QStringLiteral("run"), heights.value(attribute("text:style-name"))});
         } else if (inShape && name == QLatin1String("tab") && !paragraphs.isEmpty()) {
             paragraphs.last().text += QLatin1Char('\t');
         } else if (inShape && name == QLatin1String("s") && !paragraphs.isEmpty()) {
@@ -532,7 +535,8 @@ void TestOffice::storeAsOfficeOpenXml(const QString& file, const QString& pptxPa
         // Thousands of paragraphs take the Office Open XML filter many minutes; the office's own
         // format, seconds.
         const bool odp = pptxPath.endsWith(QStringLiteral(".odp"));
-        store.getArray()[0] = property("FilterName", uno::Any(odp ? rtl::OUString("impress8") : kOfficeOpenXmlFilter));
+        store.getArray()[0] =
+            property("FilterName", uno::Any(odp ? rtl::OUString("impress8") : kOfficeOpenXmlFilter));
         store.getArray()[1] = property("Overwrite", uno::Any(true));
         const uno::Reference<css::frame::XStorable> storable(connection().model(file, window),
                                                              uno::UNO_QUERY_THROW);

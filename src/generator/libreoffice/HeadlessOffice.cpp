@@ -2,8 +2,8 @@
 
 #include "generator/libreoffice/LibreOfficeAutomation.h"
 #include "generator/libreoffice/OfficeConnection.h"
-#include "generator/libreoffice/UnoBoundary.h"
 #include "generator/libreoffice/OfficePipe.h"
+#include "generator/libreoffice/UnoBoundary.h"
 #include "shell/PrivatePaths.h"
 #include "shell/SystemError.h"
 
@@ -12,9 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QUrl>
-#include <QProcessEnvironment>
 #include <cerrno>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>

@@ -54,7 +54,8 @@ void remember(const QString& file, const QString& name)
     const QString part = file + QStringLiteral(".part");
     const QByteArray partPath = QFile::encodeName(part);
     ::unlink(partPath.constData());
-    FileDescriptor fd(::open(partPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor fd(
+        ::open(partPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     const QByteArray bytes = name.toLatin1() + '\n';
     if (fd.get() < 0 || ::write(fd.get(), bytes.constData(), size_t(bytes.size())) != bytes.size() ||
         ::close(fd.release()) != 0 ||

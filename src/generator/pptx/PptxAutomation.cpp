@@ -140,7 +140,8 @@ public:
     std::shared_ptr<om::TextFrame> textFrame() override
     {
         if (!m_package->text(m_number, m_position)) {
-            throw om::AutomationError(QStringLiteral("The shape %1 on slide %2 holds no text.").arg(name()).arg(m_number));
+            throw om::AutomationError(
+                QStringLiteral("The shape %1 on slide %2 holds no text.").arg(name()).arg(m_number));
         }
         return std::make_shared<TextFrame>(m_package, shared_from_this(), m_number, m_position);
     }
@@ -157,14 +158,18 @@ private:
 class Slide : public om::Slide, public std::enable_shared_from_this<Slide>
 {
 public:
-    Slide(std::shared_ptr<PptxPackage> package, int number) : m_package(std::move(package)), m_number(number) {}
+    Slide(std::shared_ptr<PptxPackage> package, int number) : m_package(std::move(package)), m_number(number)
+    {
+    }
 
     std::shared_ptr<om::Shape> shape(int position) override
     {
         const int count = m_package->shapeCount(m_number);
         if (position < 1 || position > count) {
-            throw om::AutomationError(
-                QStringLiteral("Slide %1 has no shape %2; it has %3.").arg(m_number).arg(position).arg(count));
+            throw om::AutomationError(QStringLiteral("Slide %1 has no shape %2; it has %3.")
+                                          .arg(m_number)
+                                          .arg(position)
+                                          .arg(count));
         }
         return std::make_shared<Shape>(m_package, shared_from_this(), m_number, position);
     }
@@ -173,7 +178,8 @@ public:
     {
         const int position = m_package->shapePosition(m_number, name);
         if (position == 0) {
-            throw om::AutomationError(QStringLiteral("Slide %1 has no shape named \"%2\".").arg(m_number).arg(name));
+            throw om::AutomationError(
+                QStringLiteral("Slide %1 has no shape named \"%2\".").arg(m_number).arg(name));
         }
         return std::make_shared<Shape>(m_package, shared_from_this(), m_number, position);
     }
@@ -209,7 +215,8 @@ std::shared_ptr<PptxPackage> readPackage(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw om::AutomationError(QStringLiteral("%1 cannot be opened: %2").arg(fileName, file.errorString()));
+        throw om::AutomationError(
+            QStringLiteral("%1 cannot be opened: %2").arg(fileName, file.errorString()));
     }
     return std::make_shared<PptxPackage>(fileName);
 }
@@ -229,7 +236,10 @@ public:
         return std::make_shared<Presentation>(m_package);
     }
     // Untitled or not makes no difference: the file is only written by savePresentation().
-    std::shared_ptr<om::Presentation> openUntitled(const QString& fileName) override { return open(fileName); }
+    std::shared_ptr<om::Presentation> openUntitled(const QString& fileName) override
+    {
+        return open(fileName);
+    }
     void unselectActiveWindowSelection() override {}
 
     PptxPackage& package()
@@ -283,7 +293,8 @@ bool PptxAutomation::canFill(const QString& templatePath, QString* why)
         const std::shared_ptr<PptxPackage> package = readPackage(templatePath);
         const auto needsText = [&](int slide, int position, const QString& shape) {
             if (position < 1 || position > package->shapeCount(slide) || !package->text(slide, position)) {
-                throw om::AutomationError(QStringLiteral("slide %1 has no text shape %2").arg(slide).arg(shape));
+                throw om::AutomationError(
+                    QStringLiteral("slide %1 has no text shape %2").arg(slide).arg(shape));
             }
         };
         needsText(1, 1, QStringLiteral("1"));

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <sstream>
 #include <pugixml.hpp>
+#include <sstream>
 #include <zip.h>
 
 namespace deckwright::pptx {
@@ -45,7 +45,8 @@ pugi::xml_node child(const pugi::xml_node& parent, const char* name)
 // The attribute of a prefixed name whatever the prefix, such as r:id.
 pugi::xml_attribute prefixedAttribute(const pugi::xml_node& node, const char* name)
 {
-    for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+    for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
         const char* colon = std::strchr(attribute.name(), ':');
         if (colon && std::strcmp(colon + 1, name) == 0) {
             return attribute;
@@ -58,7 +59,9 @@ pugi::xml_attribute prefixedAttribute(const pugi::xml_node& node, const char* na
 // or from the package root when it starts with "/".
 QString resolve(const QString& folder, const QString& target)
 {
-    QStringList parts = target.startsWith(QLatin1Char('/')) ? QStringList() : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList parts = target.startsWith(QLatin1Char('/'))
+                            ? QStringList()
+                            : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& piece : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (piece == QLatin1String("..")) {
             if (!parts.isEmpty()) {
@@ -134,7 +137,8 @@ struct PptxPackage::Archive
         }
         zip_file_t* file = zip_fopen_index(zip, zip_uint64_t(index), 0);
         if (!file) {
-            fail(QStringLiteral("The part %1 cannot be read: %2").arg(part, QString::fromUtf8(zip_strerror(zip))));
+            fail(QStringLiteral("The part %1 cannot be read: %2")
+                     .arg(part, QString::fromUtf8(zip_strerror(zip))));
         }
         QByteArray content(qsizetype(stat.size), Qt::Uninitialized);
         const zip_int64_t read = zip_fread(file, content.data(), stat.size);
@@ -147,9 +151,11 @@ struct PptxPackage::Archive
 
     void parse(pugi::xml_document& document, const QByteArray& xml, const QString& part) const
     {
-        const pugi::xml_parse_result result = document.load_buffer(xml.constData(), size_t(xml.size()), kParse);
+        const pugi::xml_parse_result result =
+            document.load_buffer(xml.constData(), size_t(xml.size()), kParse);
         if (!result) {
-            fail(QStringLiteral("The part %1 is not well-formed XML: %2").arg(part, QString::fromUtf8(result.description())));
+            fail(QStringLiteral("The part %1 is not well-formed XML: %2")
+                     .arg(part, QString::fromUtf8(result.description())));
         }
     }
 
@@ -164,10 +170,12 @@ struct PptxPackage::Archive
             const QString thisType = QString::fromUtf8(relationship.attribute("Type").as_string());
             if (id.isEmpty() ? thisType.endsWith(QLatin1Char('/') + QLatin1String(type))
                              : QString::fromUtf8(relationship.attribute("Id").as_string()) == id) {
-                return resolve(folderOf(part), QString::fromUtf8(relationship.attribute("Target").as_string()));
+                return resolve(folderOf(part),
+                               QString::fromUtf8(relationship.attribute("Target").as_string()));
             }
         }
-        fail(QStringLiteral("The part %1 has no relationship %2.").arg(part, id.isEmpty() ? QString::fromUtf8(type) : id));
+        fail(QStringLiteral("The part %1 has no relationship %2.")
+                 .arg(part, id.isEmpty() ? QString::fromUtf8(type) : id));
     }
 };
 
@@ -194,7 +202,8 @@ PptxPackage::PptxPackage(const QByteArray& bytes) : m_archive(std::make_unique<A
     m_archive->bytes = bytes;
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(m_archive->bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    zip_source_t* source =
+        zip_source_buffer_create(m_archive->bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
     if (source) {
         m_archive->zip = zip_open_from_source(source, ZIP_RDONLY, &error);
         if (!m_archive->zip) {
@@ -275,7 +284,8 @@ int PptxPackage::shapeCount(int number)
 int PptxPackage::shapePosition(int number, const QString& name)
 {
     const std::vector<Slide::Shape>& shapes = slide(number).shapes;
-    const auto found = std::find_if(shapes.begin(), shapes.end(), [&](const Slide::Shape& shape) { return shape.name == name; });
+    const auto found = std::find_if(shapes.begin(), shapes.end(),
+                                    [&](const Slide::Shape& shape) { return shape.name == name; });
     return found == shapes.end() ? 0 : int(found - shapes.begin()) + 1;
 }
 
@@ -300,7 +310,6 @@ void PptxPackage::textChanged(int number, int position)
 {
     slide(number).shapes.at(size_t(position - 1)).changed = true;
 }
-
 
 // The slide with each changed text body written anew. The new bodies are put into the slide's
 // own bytes in place of the old ones, so the rest of the slide keeps its very bytes. Should that
@@ -351,7 +360,8 @@ QByteArray PptxPackage::rewrittenSlide(Slide& slide)
         Slide::Shape& shape = slide.shapes[index];
         pugi::xml_document written;
         written.load_buffer(body.data(), body.size(), kParse);
-        const pugi::xml_node inserted = shape.node.insert_copy_after(written.document_element(), shape.txBody);
+        const pugi::xml_node inserted =
+            shape.node.insert_copy_after(written.document_element(), shape.txBody);
         shape.node.remove_child(shape.txBody);
         shape.txBody = inserted;
     }
@@ -384,10 +394,10 @@ QString PptxPackage::addEntries(zip_t* out, const std::map<QString, QByteArray>&
         }
         const auto content = replaced.find(QString::fromUtf8(name));
         // Unchanged parts are copied as they are stored, without being unpacked and packed again.
-        zip_source_t* source =
-            content == replaced.end()
-                ? zip_source_zip(out, in, zip_uint64_t(index), ZIP_FL_COMPRESSED, 0, -1)
-                : zip_source_buffer(out, content->second.constData(), zip_uint64_t(content->second.size()), 0);
+        zip_source_t* source = content == replaced.end()
+                                   ? zip_source_zip(out, in, zip_uint64_t(index), ZIP_FL_COMPRESSED, 0, -1)
+                                   : zip_source_buffer(out, content->second.constData(),
+                                                       zip_uint64_t(content->second.size()), 0);
         const zip_int64_t added = source ? zip_file_add(out, name, source, ZIP_FL_ENC_GUESS) : -1;
         if (added < 0) {
             if (source) {
@@ -423,7 +433,8 @@ QByteArray PptxPackage::save()
     zip_source_keep(buffer);
     QString problem = addEntries(out, replaced);
     if (problem.isEmpty() && zip_close(out) != 0) {
-        problem = QStringLiteral("The package could not be written: %1").arg(QString::fromUtf8(zip_strerror(out)));
+        problem =
+            QStringLiteral("The package could not be written: %1").arg(QString::fromUtf8(zip_strerror(out)));
     }
     QByteArray result;
     zip_stat_t stat;
@@ -459,7 +470,8 @@ void PptxPackage::saveAs(const QString& fileName)
     }
     QString problem = addEntries(out, replaced);
     if (problem.isEmpty() && zip_close(out) != 0) {
-        problem = QStringLiteral("%1 could not be written: %2").arg(fileName, QString::fromUtf8(zip_strerror(out)));
+        problem =
+            QStringLiteral("%1 could not be written: %2").arg(fileName, QString::fromUtf8(zip_strerror(out)));
     }
     if (!problem.isEmpty()) {
         zip_discard(out);

@@ -54,7 +54,8 @@ std::string drawingPrefix(const pugi::xml_node& txBody, pugi::xml_node written)
     }
     for (pugi::xml_node node = txBody; node; node = node.parent()) {
         for (pugi::xml_attribute declared : node.attributes()) {
-            if (std::strncmp(declared.name(), "xmlns:", 6) == 0 && std::strcmp(declared.value(), kDrawingNamespace) == 0) {
+            if (std::strncmp(declared.name(), "xmlns:", 6) == 0 &&
+                std::strcmp(declared.value(), kDrawingNamespace) == 0) {
                 return std::string(declared.name() + 6) + ':';
             }
         }
@@ -65,8 +66,8 @@ std::string drawingPrefix(const pugi::xml_node& txBody, pugi::xml_node written)
 
 bool isBulletElement(const pugi::xml_node& node)
 {
-    static const char* const names[] = {"buClrTx", "buClr",  "buSzTx", "buSzPct", "buSzPts", "buFontTx",
-                                        "buFont",  "buNone", "buAutoNum", "buChar", "buBlip"};
+    static const char* const names[] = {"buClrTx", "buClr",  "buSzTx",    "buSzPct", "buSzPts", "buFontTx",
+                                        "buFont",  "buNone", "buAutoNum", "buChar",  "buBlip"};
     for (const char* name : names) {
         if (is(node, name)) {
             return true;
@@ -141,7 +142,8 @@ void writeParagraphProperties(pugi::xml_node paragraph, const std::string& a, co
         }
         return;
     }
-    pugi::xml_node pPr = look.pPr ? paragraph.append_copy(look.pPr) : paragraph.append_child((a + "pPr").c_str());
+    pugi::xml_node pPr =
+        look.pPr ? paragraph.append_copy(look.pPr) : paragraph.append_child((a + "pPr").c_str());
     if (text.bulletVisible) {
         if (child(pPr, "buChar")) {
             return;
@@ -167,8 +169,8 @@ void writeParagraphProperties(pugi::xml_node paragraph, const std::string& a, co
 void writeParagraphRuns(pugi::xml_node paragraph, const std::string& a, const TemplateLook& look,
                         const Paragraph& text);
 
-void writeParagraph(pugi::xml_node txBody, const std::string& a, const TemplateLook& look, const Paragraph& text,
-                    bool last)
+void writeParagraph(pugi::xml_node txBody, const std::string& a, const TemplateLook& look,
+                    const Paragraph& text, bool last)
 {
     pugi::xml_node paragraph = txBody.append_child((a + "p").c_str());
     Paragraph written = text;

@@ -74,10 +74,10 @@ void DevicePixelStyle::drawComplexControl(ComplexControl control, const QStyleOp
     // edges fall on its own outermost pixels.
     const QRect& rect = option->rect;
     painter->save();
-    paintOnScreenAt(painter, QTransform::fromTranslate(-rect.x(), -rect.y()) *
-                                 QTransform::fromScale(whole.width() / rect.width(),
-                                                       whole.height() / rect.height()) *
-                                 QTransform::fromTranslate(whole.x(), whole.y()));
+    paintOnScreenAt(painter,
+                    QTransform::fromTranslate(-rect.x(), -rect.y()) *
+                        QTransform::fromScale(whole.width() / rect.width(), whole.height() / rect.height()) *
+                        QTransform::fromTranslate(whole.x(), whole.y()));
     QProxyStyle::drawComplexControl(control, option, painter, widget);
     painter->restore();
 }

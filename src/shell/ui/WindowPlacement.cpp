@@ -108,9 +108,9 @@ void FitOnScreen(QWidget& window)
     if (ratio != std::floor(ratio)) {
         ++scrollBarExtent;
     }
-    const WindowFit fit = Main::FitOnScreen(screen->geometry(), screen->availableGeometry(),
-                                            window.sizeHint(), roomToKeep(frameMargins(window)),
-                                            scrollBarExtent);
+    const WindowFit fit =
+        Main::FitOnScreen(screen->geometry(), screen->availableGeometry(), window.sizeHint(),
+                          roomToKeep(frameMargins(window)), scrollBarExtent);
     if (window.size() != fit.insideSize) {
         window.setFixedSize(fit.insideSize);
     }

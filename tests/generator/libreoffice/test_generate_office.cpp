@@ -20,12 +20,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/XDrawPage.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
-#include <QScopeGuard>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -246,8 +246,8 @@ void TestGenerateOffice::wholePlanLandsInTheOpenPresentation()
     txtMktPlan(window)->setText(QStringLiteral("Go-to-market plan 2026"));
     // A shape the user selects on slide 1 during the last pause must no longer be selected when
     // the run has finished.
-    m_duringPause.insert(32,
-                         [this] { m_office.selectShape(TestOffice::kUntitled, 1, QStringLiteral("Plan Title")); });
+    m_duringPause.insert(
+        32, [this] { m_office.selectShape(TestOffice::kUntitled, 1, QStringLiteral("Plan Title")); });
 
     clickGenerate(window, seam);
 
@@ -260,7 +260,8 @@ void TestGenerateOffice::wholePlanLandsInTheOpenPresentation()
     QCOMPARE(texts(m_office.paragraphs(TestOffice::kUntitled, 1, QStringLiteral("Product Line"))),
              (QStringList{"Lumen Hub ", "Marketing Plan"}));
     for (int section = 0; section < 16; ++section) {
-        const auto paragraphs = m_office.paragraphs(TestOffice::kUntitled, slideOf(section), shapeOf(section));
+        const auto paragraphs =
+            m_office.paragraphs(TestOffice::kUntitled, slideOf(section), shapeOf(section));
         if (plan.value(section).isEmpty()) {
             QCOMPARE(texts(paragraphs), templateTexts(section));
         } else {
@@ -301,8 +302,10 @@ void TestGenerateOffice::savedResultSurvivesTheNextRun()
     QCOMPARE(texts(m_office.paragraphs(saved, 2, "Rectangle 98")), (QStringList{"First run", ""}));
     QCOMPARE(m_office.windowCount(TestOffice::kUntitled), 1);
     QCOMPARE(m_office.windowCount(workingCopy()), 0);
-    QCOMPARE(texts(m_office.paragraphs(TestOffice::kUntitled, 2, "Rectangle 98")), (QStringList{"Second run", ""}));
-    QVERIFY2(firstTitle.startsWith("Untitled ") && m_office.title(TestOffice::kUntitled).startsWith("Untitled "),
+    QCOMPARE(texts(m_office.paragraphs(TestOffice::kUntitled, 2, "Rectangle 98")),
+             (QStringList{"Second run", ""}));
+    QVERIFY2(firstTitle.startsWith("Untitled ") &&
+                 m_office.title(TestOffice::kUntitled).startsWith("Untitled "),
              qPrintable(firstTitle + " / " + m_office.title(TestOffice::kUntitled)));
     QVERIFY(m_office.isModified(TestOffice::kUntitled));
     // The placement left slide 2 in view; the run ends on slide 1.
@@ -338,10 +341,11 @@ void TestGenerateOffice::failingRunsReportEveryFailedStep()
         options.pipeName =
             QStringLiteral("deckwright_test_nobody_%1").arg(QCoreApplication::applicationPid());
     } else if (scenario == "renamed shape") {
-        m_office.saveAlteredCopy(
-            m_template, program.filePath("marketing_plan.pptx"), [](const auto& document) {
-                TestOffice::renameShape(document, 4, QStringLiteral("Rectangle 18"), QStringLiteral("Rectangle 19"));
-            });
+        m_office.saveAlteredCopy(m_template, program.filePath("marketing_plan.pptx"),
+                                 [](const auto& document) {
+                                     TestOffice::renameShape(document, 4, QStringLiteral("Rectangle 18"),
+                                                             QStringLiteral("Rectangle 19"));
+                                 });
         for (int section = 0; section < 16; ++section) {
             plan[section] = QStringLiteral("Statement %1").arg(section);
         }
@@ -411,7 +415,8 @@ void TestGenerateOffice::usersOwnOfficeIsNoticedAndKept()
     const auto officeShows = [&] {
         // A new profile makes the office ask to be started once more (exit code 81).
         if (users.state() == QProcess::NotRunning) {
-            users.start(program + QStringLiteral(".bin"), {QStringLiteral("--norestore"), QStringLiteral("--nologo"), mine});
+            users.start(program + QStringLiteral(".bin"),
+                        {QStringLiteral("--norestore"), QStringLiteral("--nologo"), mine});
             users.waitForStarted();
         }
         // Its window shows once it has started up; only then can a second start reach it.
@@ -437,7 +442,8 @@ void TestGenerateOffice::usersOwnOfficeIsNoticedAndKept()
     const QByteArray myBytes = readFile(mine);
     const auto untouched = [&] {
         return look.windowCount(mine) == 1 && look.isModified(mine) &&
-               texts(look.paragraphs(mine, 2, QStringLiteral("Rectangle 98"))) == myText && readFile(mine) == myBytes;
+               texts(look.paragraphs(mine, 2, QStringLiteral("Rectangle 98"))) == myText &&
+               readFile(mine) == myBytes;
     };
     ScriptedMessageSeam seam;
     SettingsStore store(m_settings.filePath(QStringLiteral("users-office.sqlite")));

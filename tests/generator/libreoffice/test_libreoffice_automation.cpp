@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <unistd.h>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <unistd.h>
 
 using deckwright::LibreOfficeAutomation;
 using deckwright::om::AutomationError;
@@ -148,8 +148,9 @@ void TestLibreOfficeAutomation::runningForUserCountsThisUsersOfficeOnly()
     const QString office = (started == "other installation" ? other : installation).filePath("soffice.bin");
     QProcess process;
     if (started == "another user") {
-        process.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                                  QStringLiteral("--clear-groups"), office, QStringLiteral("60")});
+        process.start(QStringLiteral("setpriv"),
+                      {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                       QStringLiteral("--clear-groups"), office, QStringLiteral("60")});
     } else if (!started.isEmpty()) {
         process.start(office, {QStringLiteral("60")});
     }

@@ -299,13 +299,15 @@ void OfficePipeTest::exportsOfficeIsOnlyEverItsOwn()
     // pipe it names before the office does; each try is told on standard output.
     QProcess watcher;
     if (plant == "command line") {
-        watcher.start("setpriv", {"--reuid", QString::number(other.uid()), "--regid", QString::number(other.gid()),
-                                  "--clear-groups", "sh", "-c",
-                                  QStringLiteral("while :; do for c in $(cat /proc/$PPID/task/$PPID/children); do n=$(tr "
-                                                 "'\\0' '\\n' 2>/dev/null </proc/$c/cmdline | sed -n 's/^--accept=pipe,name="
-                                                 "\\([^;]*\\);.*/\\1/p'); [ -n \"$n\" ] && { touch \"%1$n\" && echo "
-                                                 "planted || echo found; } 2>&1; done; done")
-                                      .arg(officePipePath(QString()))});
+        watcher.start(
+            "setpriv",
+            {"--reuid", QString::number(other.uid()), "--regid", QString::number(other.gid()),
+             "--clear-groups", "sh", "-c",
+             QStringLiteral("while :; do for c in $(cat /proc/$PPID/task/$PPID/children); do n=$(tr "
+                            "'\\0' '\\n' 2>/dev/null </proc/$c/cmdline | sed -n 's/^--accept=pipe,name="
+                            "\\([^;]*\\);.*/\\1/p'); [ -n \"$n\" ] && { touch \"%1$n\" && echo "
+                            "planted || echo found; } 2>&1; done; done")
+                 .arg(officePipePath(QString()))});
     }
 
     deckwright::HeadlessOffice office(options);
@@ -323,7 +325,8 @@ void OfficePipeTest::exportsOfficeIsOnlyEverItsOwn()
     watcher.kill();
     watcher.waitForFinished();
     const QByteArray tries = watcher.readAllStandardOutput();
-    QVERIFY2(!tries.contains("planted") && (plant != "command line" || tries.contains("found")), tries.left(200));
+    QVERIFY2(!tries.contains("planted") && (plant != "command line" || tries.contains("found")),
+             tries.left(200));
     if (window) {
         QCOMPARE(window->windowCount(TestOffice::kUntitled), 0);
         window->stop();

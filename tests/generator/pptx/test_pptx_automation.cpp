@@ -29,7 +29,10 @@ class TestPptxAutomation : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { LessonPlan::setPauseHook([](float) {}); }
+    void initTestCase()
+    {
+        LessonPlan::setPauseHook([](float) {});
+    }
 
     // The same lines placed in the file and in the fake office read back the same, paragraph by
     // paragraph, and the saved shape holds them with their bullets and sizes.
@@ -49,7 +52,8 @@ private slots:
         const auto slide = automation.create()->open(programTemplate())->slide(3);
         LessonPlan::updateText(lines, slide->shape(QStringLiteral("Rectangle 3"))->textFrame()->textRange());
         auto office = std::make_shared<fake::FakeOffice>();
-        const auto fakeShape = fake::FakeSlide::create(office, 3)->addShape(QStringLiteral("Rectangle 3"), QStringLiteral("Template"));
+        const auto fakeShape = fake::FakeSlide::create(office, 3)->addShape(QStringLiteral("Rectangle 3"),
+                                                                            QStringLiteral("Template"));
         LessonPlan::updateText(lines, fakeShape->textFrame()->textRange());
         QCOMPARE(slide->shape(QStringLiteral("Rectangle 3"))->textFrame()->textRange()->text(),
                  fakeShape->textFrame()->textRange()->text());
@@ -57,11 +61,14 @@ private slots:
         QTemporaryDir folder;
         const QString deck = folder.filePath(QStringLiteral("deck.pptx"));
         automation.savePresentation(deck);
-        const QList<test::SavedParagraph> saved = test::savedParagraphs(deck, 3, QStringLiteral("Rectangle 3"));
+        const QList<test::SavedParagraph> saved =
+            test::savedParagraphs(deck, 3, QStringLiteral("Rectangle 3"));
         QCOMPARE(saved.size(), lines.size() + 1);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const bool subPoint = lines[i].trimmed().startsWith(QLatin1Char('-'));
-            QCOMPARE(saved[i].text, subPoint ? QLatin1Char('\t') + lines[i] : lines[i].isEmpty() ? QStringLiteral(" ") : lines[i]);
+            QCOMPARE(saved[i].text, subPoint             ? QLatin1Char('\t') + lines[i]
+                                    : lines[i].isEmpty() ? QStringLiteral(" ")
+                                                         : lines[i]);
             QCOMPARE(saved[i].bullet, subPoint ? QStringLiteral("none") : QStringLiteral("\u2022"));
             QCOMPARE(saved[i].sizes, QList<int>{subPoint ? 2200 : 2400});
         }
@@ -74,13 +81,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("written");
         QTest::newRow("vertical tab") << QStringLiteral("a\vb") << QStringLiteral("a_x000b_b");
-        QTest::newRow("other controls dropped") << QStringLiteral("a\x01\x08\x0c\x0e\x1f" "b") << QStringLiteral("ab");
+        QTest::newRow("other controls dropped") << QStringLiteral("a\x01\x08\x0c\x0e\x1f"
+                                                                  "b")
+                                                << QStringLiteral("ab");
         QTest::newRow("tab kept") << QStringLiteral("\t- x") << QStringLiteral("\t- x");
         QTest::newRow("non-characters, lone surrogates")
-            << QStringLiteral("a") + QChar(0xFFFE) + QChar(0xFFFF) + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00)
+            << QStringLiteral("a") + QChar(0xFFFE) + QChar(0xFFFF) + QChar(0xD800) + QStringLiteral("b") +
+                   QChar(0xDC00)
             << QStringLiteral("ab");
-        QTest::newRow("emoji kept") << QStringLiteral("\U0001F600 \u2019") << QStringLiteral("\U0001F600 \u2019");
-        QTest::newRow("an escape typed by hand") << QStringLiteral("_x0041_") << QStringLiteral("_x005f_x0041_");
+        QTest::newRow("emoji kept") << QStringLiteral("\U0001F600 \u2019")
+                                    << QStringLiteral("\U0001F600 \u2019");
+        QTest::newRow("an escape typed by hand")
+            << QStringLiteral("_x0041_") << QStringLiteral("_x005f_x0041_");
     }
 
     void runTextIsValidXml()
@@ -97,9 +109,12 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("why");
         QTest::newRow("ours") << programTemplate() << QByteArray() << QString();
-        QTest::newRow("another format") << QStringLiteral("team.odp") << QByteArray("x") << QStringLiteral("not a .pptx");
-        QTest::newRow("not a zip") << QStringLiteral("team.pptx") << QByteArray("plain text") << QStringLiteral("not a readable zip");
-        QTest::newRow("missing") << QStringLiteral("gone.pptx") << QByteArray() << QStringLiteral("cannot be opened");
+        QTest::newRow("another format")
+            << QStringLiteral("team.odp") << QByteArray("x") << QStringLiteral("not a .pptx");
+        QTest::newRow("not a zip") << QStringLiteral("team.pptx") << QByteArray("plain text")
+                                   << QStringLiteral("not a readable zip");
+        QTest::newRow("missing") << QStringLiteral("gone.pptx") << QByteArray()
+                                 << QStringLiteral("cannot be opened");
     }
 
     void takesOnlyTemplatesItCanFill()
@@ -125,7 +140,8 @@ private slots:
         PptxAutomation automation;
         const auto presentation = automation.attach()->openUntitled(programTemplate());
         QVERIFY_THROWS_EXCEPTION(om::AutomationError, presentation->slide(18));
-        QVERIFY_THROWS_EXCEPTION(om::AutomationError, presentation->slide(4)->shape(QStringLiteral("Rectangle 19")));
+        QVERIFY_THROWS_EXCEPTION(om::AutomationError,
+                                 presentation->slide(4)->shape(QStringLiteral("Rectangle 19")));
         QVERIFY_THROWS_EXCEPTION(om::AutomationError, presentation->slide(1)->shape(99));
     }
 };

@@ -326,11 +326,15 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
     std::optional<HeadlessOffice> office;
     std::optional<EndOfficeWhenStopped> endWhenStopped;
     bool useOffice = request.forceOffice || *format != DeckFormat::Pptx;
+    const TemplateChoice::Template chosen =
+        request.templateFile.isEmpty()
+            ? TemplateChoice::current(request.programFolder, QProcessEnvironment::systemEnvironment())
+            : TemplateChoice::forThisRunOnly(request.templateFile);
+    if (!chosen.ignoredChoice.isEmpty()) {
+        err << "deckwright: " << chosen.ignoredChoice << '\n';
+        err.flush();
+    }
     if (!useOffice) {
-        const TemplateChoice::Template chosen =
-            request.templateFile.isEmpty()
-                ? TemplateChoice::current(request.programFolder, QProcessEnvironment::systemEnvironment())
-                : TemplateChoice::forThisRunOnly(request.templateFile);
         QString why;
         // A chosen template that has gone missing is reported by the run's own step 104.
         if (QFileInfo::exists(chosen.path) && !PptxAutomation::canFill(chosen.path, &why)) {

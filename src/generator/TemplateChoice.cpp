@@ -34,19 +34,60 @@ QString chooseAgain()
                           "Deckwright's own template with \"deckwright --use-template default\".");
 }
 
+// The user's data folder, opened, when it is a folder of this user's, closed to others, not a
+// link, and in no folder that another user could change; otherwise no descriptor and `why` says
+// what is wrong. Every removal and every read of the choice goes through this descriptor, so a
+// link planted in place of the folder is never followed.
+int openUserFolder(const QString& folder, QString* why)
+{
+    if (const QString problem = ancestorProblem(folder); !problem.isEmpty()) {
+        *why = QStringLiteral("%1 is not safe from other users: %2").arg(folder, problem);
+        return -1;
+    }
+    FileDescriptor fd(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status = {};
+    if (fd.get() < 0) {
+        const int error = errno;
+        *why = error == ELOOP || error == ENOTDIR
+                   ? QStringLiteral("%1 is not a folder but a link or a file").arg(folder)
+                   : QStringLiteral("%1 cannot be opened: %2").arg(folder, systemError(error));
+        return -1;
+    }
+    if (::fstat(fd.get(), &status) != 0 || !isPrivateEntry(status, S_IFDIR)) {
+        *why = QStringLiteral("%1 is not a folder of yours that only you can open").arg(folder);
+        return -1;
+    }
+    return fd.release();
+}
+
 // The choice file's lines, when it is a plain file of this user's, closed to others, and not a
-// link; an empty list otherwise.
-QStringList readChoice(const QString& folder)
+// link; an empty list and the reason otherwise (none when there simply is no choice).
+QStringList readChoice(int folderFd, const QString& folder, QString* why)
 {
     const QString path = QDir(folder).filePath(kChoiceFile);
-    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor fd(::openat(folderFd, QFile::encodeName(kChoiceFile).constData(),
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status = {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !isPrivateEntry(status, S_IFREG) ||
-        status.st_size > kChoiceLimit) {
+    if (fd.get() < 0) {
+        if (errno != ENOENT) {
+            *why = QStringLiteral("%1 is a link or cannot be read").arg(path);
+        }
+        return {};
+    }
+    if (::fstat(fd.get(), &status) != 0 || !isPrivateEntry(status, S_IFREG)) {
+        *why = QStringLiteral("%1 is not a plain file of yours that only you can read and change (mode %2)")
+                   .arg(path)
+                   .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
+        return {};
+    }
+    if (status.st_size > kChoiceLimit) {
+        *why = QStringLiteral("%1 is too long to be a choice").arg(path);
         return {};
     }
     QFile file;
     if (!file.open(fd.get(), QIODevice::ReadOnly)) {
+        *why = QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
         return {};
     }
     return QString::fromUtf8(file.read(kChoiceLimit)).split(QLatin1Char('\n'));
@@ -77,18 +118,20 @@ void writeChoice(const QString& folder, const QString& value, const QString& ori
     });
 }
 
-// Copies of earlier choices, all but keep.
-void removeCopies(const QString& folder, const QString& keep)
+// Copies of earlier choices, all but keep, removed from the folder the descriptor holds.
+void removeCopies(int folderFd, const QString& keep)
 {
     for (const QString& extension : kExtensions) {
         const QString name = kCopyBaseName + QLatin1Char('.') + extension;
         if (name != keep) {
-            ::unlink(QFile::encodeName(QDir(folder).filePath(name)).constData());
+            ::unlinkat(folderFd, QFile::encodeName(name).constData(), 0);
         }
     }
 }
 
-QString privateUserFolder(const QProcessEnvironment& environment)
+// The user's folder made private if need be, and opened into folderFd through a checked
+// descriptor.
+QString privateUserFolder(const QProcessEnvironment& environment, FileDescriptor& fd)
 {
     const QString folder = userFolder(environment);
     try {
@@ -96,13 +139,18 @@ QString privateUserFolder(const QProcessEnvironment& environment)
     } catch (const UnsafePathError& error) {
         throw TemplateChoiceError(QString::fromUtf8(error.what()));
     }
+    QString why;
+    fd.reset(openUserFolder(folder, &why));
+    if (fd.get() < 0) {
+        throw TemplateChoiceError(QStringLiteral("Nothing was changed: %1.").arg(why));
+    }
     // Parts of a copy or choice that an earlier run left when it was killed half-way. The
     // folder is the user's alone, so whatever carries these names is ours.
     const QStringList parts = QDir(folder).entryList(
         {QStringLiteral(".%1.*").arg(kChoiceFile), QStringLiteral(".%1.*").arg(kCopyBaseName)},
         QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& part : parts) {
-        ::unlink(QFile::encodeName(QDir(folder).filePath(part)).constData());
+        ::unlinkat(fd.get(), QFile::encodeName(part).constData(), 0);
     }
     return folder;
 }
@@ -171,29 +219,44 @@ QString Template::fileToCopy() const
 Template current(const QString& programFolder, const QProcessEnvironment& environment)
 {
     const QString folder = userFolder(environment);
-    const QStringList choice = readChoice(folder);
+    const QString own = LessonPlan::templatePath(programFolder);
+    struct stat status = {};
+    // A user who never chose has no folder, and nothing is ignored.
+    if (::lstat(QFile::encodeName(folder).constData(), &status) != 0 && errno == ENOENT) {
+        return {own, Template::Source::Program, own, {}};
+    }
+    QString why;
+    const FileDescriptor folderFd(openUserFolder(folder, &why));
+    const QStringList choice = folderFd.get() < 0 ? QStringList() : readChoice(folderFd.get(), folder, &why);
     const QString value = choice.value(0);
     if (value != kDefault && shippedNames().contains(value)) {
-        return {shippedPath(programFolder, value), Template::Source::Shipped, value};
+        return {shippedPath(programFolder, value), Template::Source::Shipped, value, {}};
     }
     if (value.startsWith(kCopyBaseName + QLatin1Char('.')) && isTemplateFileName(value) &&
         !value.contains(QLatin1Char('/'))) {
         const QString copy = QDir(folder).filePath(value);
         const QString origin = choice.value(1);
-        return {copy, Template::Source::UsersCopy, origin.isEmpty() ? copy : origin};
+        return {copy, Template::Source::UsersCopy, origin.isEmpty() ? copy : origin, {}};
     }
-    const QString own = LessonPlan::templatePath(programFolder);
-    return {own, Template::Source::Program, own};
+    Template program{own, Template::Source::Program, own, {}};
+    if (!why.isEmpty()) {
+        program.ignoredChoice =
+            QStringLiteral("Your choice of template is not used, since %1; Deckwright's own template is "
+                           "used instead. %2")
+                .arg(why, chooseAgain());
+    }
+    return program;
 }
 
 Template forThisRunOnly(const QString& file)
 {
-    return {file, Template::Source::ThisRunOnly, file};
+    return {file, Template::Source::ThisRunOnly, file, {}};
 }
 
 QString useCopyOf(const QString& file, const QProcessEnvironment& environment)
 {
-    const QString folder = privateUserFolder(environment);
+    FileDescriptor folderFd;
+    const QString folder = privateUserFolder(environment, folderFd);
     const QString name = kCopyBaseName + QLatin1Char('.') + QFileInfo(file).suffix().toLower();
     QFile source(file);
     if (!source.open(QIODevice::ReadOnly)) {
@@ -210,7 +273,7 @@ QString useCopyOf(const QString& file, const QProcessEnvironment& environment)
         return true;
     });
     writeChoice(folder, name, QFileInfo(file).absoluteFilePath());
-    removeCopies(folder, name);
+    removeCopies(folderFd.get(), name);
     return QDir(folder).filePath(name);
 }
 
@@ -223,21 +286,28 @@ void useShipped(const QString& name, const QProcessEnvironment& environment)
     }
     if (name == kDefault) {
         const QString folder = userFolder(environment);
+        struct stat status = {};
         // Nothing chosen, nothing to undo: a user who never chose leaves no folder behind.
-        if (!QFileInfo(folder).isDir()) {
+        if (::lstat(QFile::encodeName(folder).constData(), &status) != 0 && errno == ENOENT) {
             return;
         }
-        if (::unlink(QFile::encodeName(QDir(folder).filePath(kChoiceFile)).constData()) != 0 &&
+        QString why;
+        const FileDescriptor folderFd(openUserFolder(folder, &why));
+        if (folderFd.get() < 0) {
+            throw TemplateChoiceError(QStringLiteral("Nothing was removed: %1.").arg(why));
+        }
+        if (::unlinkat(folderFd.get(), QFile::encodeName(kChoiceFile).constData(), 0) != 0 &&
             errno != ENOENT) {
             throw TemplateChoiceError(
                 QStringLiteral("The choice in %1 could not be removed: %2.").arg(folder, systemError(errno)));
         }
-        removeCopies(folder, QString());
+        removeCopies(folderFd.get(), QString());
         return;
     }
-    const QString folder = privateUserFolder(environment);
+    FileDescriptor folderFd;
+    const QString folder = privateUserFolder(environment, folderFd);
     writeChoice(folder, name, QString());
-    removeCopies(folder, QString());
+    removeCopies(folderFd.get(), QString());
 }
 
 } // namespace deckwright::TemplateChoice

@@ -47,6 +47,9 @@ struct Template
     Source source = Source::Program;
     // How messages name the template: "light", or the file the user's copy was made from.
     QString name;
+    // When a recorded choice was passed over for the program's own template: why, in words
+    // a user can act on, for the caller to say. Empty otherwise.
+    QString ignoredChoice;
 
     // The path, after making sure a user's copy is still there and still theirs alone. Throws
     // TemplateChoiceError naming the user's template, and how to choose again, when it is not.
@@ -54,7 +57,8 @@ struct Template
 };
 
 // The template every run fills: the one chosen with `--use-template`, or the program's own.
-// A choice file that is not the user's own private file is ignored.
+// A choice file that is not the user's own private file, or a data folder that is not, is
+// ignored, and ignoredChoice says so.
 Template current(const QString& programFolder, const QProcessEnvironment& environment);
 
 // `--template FILE`: the given file, for one run, whatever was chosen.

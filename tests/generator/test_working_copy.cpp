@@ -68,6 +68,8 @@ private slots:
     void temporaryFolderFallsBackWhenTempIsUnsetOrEmpty();
     void templateIsFoundWithItsExtensionKept_data();
     void templateIsFoundWithItsExtensionKept();
+    void plantedDataFolderLosesNothing_data();
+    void plantedDataFolderLosesNothing();
     void privateFolderIsCreatedForUsAlone();
     void plantsGiveWayToAFreshPrivateFolder_data();
     void plantsGiveWayToAFreshPrivateFolder();
@@ -167,6 +169,79 @@ void TestWorkingCopy::templateIsFoundWithItsExtensionKept()
     QCOMPARE(workingCopyFileName(found), expectedCopy);
     if (choice == QStringLiteral("default")) {
         QCOMPARE(QDir(data).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
+void TestWorkingCopy::plantedDataFolderLosesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("data folder a link to another folder") << "link"
+                                                          << "is not a folder but a link";
+    QTest::newRow("someone else's data folder, their link in it") << "foreign"
+                                                                  << "belongs to another user";
+    QTest::newRow("choice open to others") << "0644"
+                                           << "(mode 0644)";
+    QTest::newRow("choice a link") << "choice link"
+                                   << "is a link";
+}
+
+// Data folders are set by the environment; a place another user can create first must not let
+// them aim the removal of a choice, or the reading of one, at a folder of theirs choosing.
+void TestWorkingCopy::plantedDataFolderLosesNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    std::optional<SecondUser> other;
+    if (kind == "foreign") {
+        other.emplace();
+        if (!other->available()) {
+            QSKIP(qPrintable(other->skipReason()));
+        }
+    }
+    QTemporaryDir root;
+    const QString program = root.filePath(QStringLiteral("program"));
+    const QString data = root.filePath(QStringLiteral("x-data"));
+    const QString documents = root.filePath(QStringLiteral("documents"));
+    QVERIFY(QDir().mkpath(program) && QDir().mkpath(data) && QDir().mkpath(documents));
+    QVERIFY(::chmod(QFile::encodeName(documents).constData(), 0700) == 0);
+    for (const char* name : {"template.pptx", "chosen-template", "template.odp"}) {
+        writeFile(QDir(documents).filePath(name), "template.pptx\n");
+        QVERIFY(::chmod(QFile::encodeName(QDir(documents).filePath(name)).constData(), 0600) == 0);
+    }
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    const QString folder = QDir(data).filePath(QStringLiteral("deckwright"));
+    if (kind == "link" || kind == "foreign") {
+        QVERIFY(QFile::link(documents, folder));
+    } else {
+        QVERIFY(QFile::rename(documents, folder));
+        QVERIFY(QFile::link(QDir(folder).filePath("template.odp"), documents));
+        if (kind == "0644") {
+            QVERIFY(::chmod(QFile::encodeName(QDir(folder).filePath("chosen-template")).constData(), 0644) ==
+                    0);
+        } else {
+            QVERIFY(QFile::remove(QDir(folder).filePath("chosen-template")));
+            QVERIFY(
+                QFile::link(QDir(folder).filePath("template.odp"), QDir(folder).filePath("chosen-template")));
+        }
+    }
+    if (other) {
+        QVERIFY(other->give(data) && other->give(folder));
+    }
+
+    const TemplateChoice::Template chosen = TemplateChoice::current(program, environment);
+    QCOMPARE(chosen.source, TemplateChoice::Template::Source::Program);
+    QVERIFY2(chosen.ignoredChoice.contains(why), qPrintable(chosen.ignoredChoice));
+    if (kind == "link" || kind == "foreign") {
+        try {
+            TemplateChoice::useShipped(QStringLiteral("default"), environment);
+            QFAIL("a choice was removed from a folder that is not the user's own");
+        } catch (const TemplateChoice::TemplateChoiceError& error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(QStringLiteral("Nothing was removed")),
+                     error.what());
+        }
+        QCOMPARE(QDir(documents).entryList(QDir::Files).size(), 3);
     }
 }
 

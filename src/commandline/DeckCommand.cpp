@@ -3,6 +3,7 @@
 #include "commandline/PlanCommands.h"
 #include "generator/LessonPlan.h"
 #include "generator/Pause.h"
+#include "generator/TablePlacement.h"
 #include "generator/TemplateChoice.h"
 #include "generator/pptx/PptxAutomation.h"
 #include "plan/PlanSections.h"
@@ -405,6 +406,13 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
         .environment = environment,
         .stopRequested = &StopOnSignals::stopped,
         .templateFile = request.templateFile,
+        .sectionOverflows =
+            [&](const PlanSection& section) {
+                err << "deckwright: slide " << section.slide << " (" << section.caption
+                    << ") overflows: its points and tables do not fit even with "
+                    << int(LessonPlan::kSmallestFontSize) << " pt text; everything is written\n";
+                err.flush();
+            },
     };
     LessonPlan::GenerateMarketPlan(sources);
     const auto stopOffice = [&] {

@@ -3,10 +3,12 @@
 #include "generator/ObjectModel.h"
 #include "generator/Pause.h"
 #include "generator/StatementLines.h"
+#include "generator/TablePlacement.h"
 #include "generator/TemplateChoice.h"
 #include "generator/TextPlacement.h"
 #include "generator/WorkingCopy.h"
 #include "plan/PlanSections.h"
+#include "plan/PlanTable.h"
 #include "shell/ErrorReport.h"
 #include "shell/StepGuard.h"
 
@@ -117,7 +119,16 @@ void GenerateMarketPlan(const GenerationSources& sources)
                 }
                 const std::shared_ptr<om::Shape> shape =
                     required(slide(section.slide)->shape(section.shapeName), "The shape is missing.");
-                updateText(*lines, textOf(shape));
+                // A statement without tables is written exactly as it always was.
+                if (!PlanTables::holdsTable(*lines)) {
+                    updateText(*lines, textOf(shape));
+                    return;
+                }
+                placeTables(*lines, shape, [&](const SectionLayout&) {
+                    if (sources.sectionOverflows) {
+                        sources.sectionOverflows(section);
+                    }
+                });
             });
         }
         // The pause carries the placement's label: the labels are the line numbers users quote

@@ -8,6 +8,10 @@ namespace deckwright::om {
 class Automation;
 }
 
+namespace deckwright {
+struct PlanSection;
+}
+
 namespace deckwright::LessonPlan {
 
 // What one generation run takes from the rest of the program. Each getter is called at the
@@ -30,6 +34,9 @@ struct GenerationSources
     // A template for this run only (`--export --template`); empty for the one the user chose
     // with `--use-template`, or else the program's own (TemplateChoice::current).
     QString templateFile = QString();
+    // Told of a section whose points and tables do not fit its slide even at the smallest type
+    // size; everything is written all the same. Nothing is told when it is empty.
+    std::function<void(const PlanSection& section)> sectionOverflows = {};
 };
 
 // Copies the template, opens the copy as a new untitled presentation in a visible office and

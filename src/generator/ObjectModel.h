@@ -36,8 +36,24 @@ class Slide;
 class Shape;
 class TextFrame;
 class TextRange;
+class Table;
+class Cell;
 
 enum class BulletType { Unnumbered = 1 };
+
+// ParagraphFormat.Alignment: ppAlignLeft, ppAlignCenter, ppAlignRight.
+enum class ParagraphAlignment { Left = 1, Center = 2, Right = 3 };
+
+// A shape's Left, Top, Width and Height: points from the slide's top left corner.
+struct Rectangle
+{
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+
+    double bottom() const { return top + height; }
+};
 
 // A stretch of a shape's text. Its text reads with CR LF between paragraphs, and positions count
 // in that text; writing into the one-character range at the text's length appends a new
@@ -58,6 +74,8 @@ public:
     virtual void setBulletType(BulletType type) = 0;
     // Font.Size of the range, in points.
     virtual void setFontSize(float points) = 0;
+    // ParagraphFormat.Alignment of the paragraph(s) at the range.
+    virtual void setParagraphAlignment(ParagraphAlignment alignment) = 0;
 };
 
 class TextFrame
@@ -75,6 +93,39 @@ public:
     virtual QString name() const = 0;
     virtual std::shared_ptr<TextFrame> textFrame() = 0;
     virtual std::shared_ptr<Slide> parent() = 0;
+    // Left, Top, Width and Height together.
+    virtual Rectangle rectangle() = 0;
+    virtual void setRectangle(const Rectangle& rectangle) = 0;
+    // HasTable and Table: the table a table shape holds; table() throws for any other shape.
+    virtual bool hasTable() = 0;
+    virtual std::shared_ptr<Table> table() = 0;
+    // Duplicate: a copy of the shape, text and look included, added on top of the slide's
+    // shapes; the copy is then moved where the caller wants it.
+    virtual std::shared_ptr<Shape> duplicate() = 0;
+};
+
+// One cell of a table; its shape holds the cell's text frame.
+class Cell
+{
+public:
+    virtual ~Cell() = default;
+    virtual std::shared_ptr<Shape> shape() = 0;
+};
+
+// A table on a slide: rows and columns counted from 1, the first row optionally the header.
+class Table
+{
+public:
+    virtual ~Table() = default;
+    virtual int rowCount() = 0;
+    virtual int columnCount() = 0;
+    // Columns.Item(column).Width, in points.
+    virtual void setColumnWidth(int column, double points) = 0;
+    // Rows.Item(row).Height, in points: the least the row takes; text may make it taller.
+    virtual void setRowHeight(int row, double points) = 0;
+    // FirstRow: the first row is the table's header, marked and styled as such.
+    virtual void setFirstRow(bool header) = 0;
+    virtual std::shared_ptr<Cell> cell(int row, int column) = 0;
 };
 
 class Slide
@@ -86,6 +137,8 @@ public:
     virtual std::shared_ptr<Shape> shape(const QString& name) = 0;
     // Makes this slide the window's current slide.
     virtual void select() = 0;
+    // Shapes.AddTable: a new table of empty cells at the rectangle, on top of the other shapes.
+    virtual std::shared_ptr<Shape> addTable(int rows, int columns, const Rectangle& rectangle) = 0;
 };
 
 class Presentation

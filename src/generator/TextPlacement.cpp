@@ -9,8 +9,6 @@
 namespace deckwright::LessonPlan {
 namespace {
 
-constexpr float kPointFontSize = 24.0f;
-constexpr float kSubPointFontSize = 22.0f;
 constexpr float kClosingPauseSeconds = 0.5f;
 const QString kLineEnd = QStringLiteral("\r\n");
 const QString kSubPointPrefix = QStringLiteral("\t");
@@ -40,6 +38,11 @@ void setLineKindTest(LineKindTest test)
 }
 
 void updateText(const QStringList& lines, const std::shared_ptr<om::TextRange>& textRange)
+{
+    updateText(lines, textRange, 1.0f);
+}
+
+void updateText(const QStringList& lines, const std::shared_ptr<om::TextRange>& textRange, float scale)
 {
     StepGuard guard(kLocationUpdateText);
     int p = 0;
@@ -71,12 +74,12 @@ void updateText(const QStringList& lines, const std::shared_ptr<om::TextRange>& 
             guard.step(112, [&] { rangeAt(-1)->setBulletVisible(false); });
             guard.step(114, [&] { rangeAt(-1)->setText(kSubPointPrefix + line + kLineEnd); });
             // The TAB and every character of the line.
-            guard.step(116, [&] { rangeAt(int(line.length()) + 1)->setFontSize(kSubPointFontSize); });
+            guard.step(116, [&] { rangeAt(int(line.length()) + 1)->setFontSize(kSubPointFontSize * scale); });
         } else {
             guard.step(118, [&] { rangeAt(-1)->setBulletVisible(true); });
             guard.step(120, [&] { rangeAt(-1)->setBulletType(om::BulletType::Unnumbered); });
             guard.step(122, [&] { rangeAt(-1)->setText(line + kLineEnd); });
-            guard.step(124, [&] { rangeAt(int(line.length()))->setFontSize(kPointFontSize); });
+            guard.step(124, [&] { rangeAt(int(line.length()))->setFontSize(kPointFontSize * scale); });
         }
         guard.step(126, [&] { p = int(whole()->text().length()); });
     }

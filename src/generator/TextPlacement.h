@@ -15,6 +15,13 @@ namespace deckwright::LessonPlan {
 // point with a plain bullet and 24-point type. Ends with a half-second pause. A failing step is
 // reported to the user and the rest still runs; the caller never sees a failure.
 void updateText(const QStringList& lines, const std::shared_ptr<om::TextRange>& textRange);
+// The same with both type sizes multiplied by scale (1 gives exactly the call above): a section
+// with tables shrinks its points together with its tables.
+void updateText(const QStringList& lines, const std::shared_ptr<om::TextRange>& textRange, float scale);
+
+// The type sizes of points and sub-points at full scale.
+constexpr float kPointFontSize = 24.0f;
+constexpr float kSubPointFontSize = 22.0f;
 
 // Whether a line is a sub-point: with spaces (and no other blanks) trimmed, it begins with "-".
 bool isSubPointLine(const QString& line);

@@ -188,6 +188,13 @@ void FakeTextRange::setFontSize(float points)
     m_frame->body().setFontSize(begin, end, points);
 }
 
+void FakeTextRange::setParagraphAlignment(om::ParagraphAlignment alignment)
+{
+    record(QStringLiteral("TextRange.setParagraphAlignment"), QString::number(int(alignment)));
+    const auto [begin, end] = currentSpan();
+    m_frame->body().setAlignment(begin, end, alignment);
+}
+
 // ---- FakeShape, FakeSlide ----
 
 FakeShape::FakeShape(std::shared_ptr<FakeOffice> office, const std::weak_ptr<FakeSlide>& slide, QString name)
@@ -218,6 +225,58 @@ std::shared_ptr<om::Slide> FakeShape::parent()
         throw om::AutomationError(QStringLiteral("The slide no longer exists."));
     }
     return slide;
+}
+
+namespace {
+
+QString rectangleText(const om::Rectangle& r)
+{
+    return QStringLiteral("%1, %2, %3, %4").arg(r.left).arg(r.top).arg(r.width).arg(r.height);
+}
+
+} // namespace
+
+om::Rectangle FakeShape::rectangle()
+{
+    m_office->record(m_name, QStringLiteral("Shape.rectangle"));
+    return m_rectangle;
+}
+
+void FakeShape::setRectangle(const om::Rectangle& rectangle)
+{
+    m_office->record(m_name, QStringLiteral("Shape.setRectangle"), rectangleText(rectangle));
+    m_rectangle = rectangle;
+}
+
+bool FakeShape::hasTable()
+{
+    m_office->record(m_name, QStringLiteral("Shape.hasTable"));
+    return m_table != nullptr;
+}
+
+std::shared_ptr<om::Table> FakeShape::table()
+{
+    m_office->record(m_name, QStringLiteral("Shape.table"));
+    if (!m_table) {
+        throw om::AutomationError(QStringLiteral("The shape \"%1\" holds no table.").arg(m_name));
+    }
+    return m_table;
+}
+
+std::shared_ptr<om::Shape> FakeShape::duplicate()
+{
+    m_office->record(m_name, QStringLiteral("Shape.duplicate"));
+    auto slide = m_slide.lock();
+    if (!slide) {
+        throw om::AutomationError(QStringLiteral("The slide no longer exists."));
+    }
+    auto copy = slide->addShapeWithoutText(m_name + QStringLiteral(" copy"));
+    if (m_frame) {
+        copy->giveTextFrame(QString());
+        copy->body() = m_frame->body();
+    }
+    copy->m_rectangle = m_rectangle;
+    return copy;
 }
 
 void FakeShape::giveTextFrame(const QString& text)
@@ -291,6 +350,113 @@ std::shared_ptr<FakeShape> FakeSlide::addShapeWithoutText(const QString& name)
     auto shape = std::make_shared<FakeShape>(m_office, weak_from_this(), name);
     m_shapes.append(shape);
     return shape;
+}
+
+std::shared_ptr<om::Shape> FakeSlide::addTable(int rows, int columns, const om::Rectangle& rectangle)
+{
+    const QString name = QStringLiteral("Table %1").arg(m_shapes.size() + 1);
+    m_office->record(QStringLiteral("slide %1").arg(m_number), QStringLiteral("Slide.addTable"),
+                     QStringLiteral("%1, %2, ").arg(rows).arg(columns) + rectangleText(rectangle));
+    if (rows < 1 || columns < 1) {
+        throw om::AutomationError(QStringLiteral("A table needs a row and a column."));
+    }
+    QList<QList<std::shared_ptr<FakeCell>>> cells;
+    for (int row = 1; row <= rows; ++row) {
+        cells.append(QList<std::shared_ptr<FakeCell>>());
+        for (int column = 1; column <= columns; ++column) {
+            auto shape = std::make_shared<FakeShape>(
+                m_office, weak_from_this(), QStringLiteral("%1 cell %2,%3").arg(name).arg(row).arg(column));
+            shape->giveTextFrame(QString());
+            cells.last().append(std::make_shared<FakeCell>(shape));
+        }
+    }
+    auto shape = addShapeWithoutText(name);
+    shape->setFakeTable(std::make_shared<FakeTable>(m_office, name, cells));
+    shape->m_rectangle = rectangle;
+    return shape;
+}
+
+QList<std::shared_ptr<FakeTable>> FakeSlide::fakeTables() const
+{
+    QList<std::shared_ptr<FakeTable>> tables;
+    for (const auto& shape : m_shapes) {
+        if (shape->fakeTable()) {
+            tables.append(shape->fakeTable());
+        }
+    }
+    return tables;
+}
+
+FakeTable::FakeTable(std::shared_ptr<FakeOffice> office, QString name,
+                     QList<QList<std::shared_ptr<FakeCell>>> cells)
+    : m_office(std::move(office)), m_name(std::move(name)), m_cells(std::move(cells)),
+      m_widths(m_cells.first().size(), 0), m_heights(m_cells.size(), 0)
+{
+}
+
+int FakeTable::rowCount()
+{
+    m_office->record(m_name, QStringLiteral("Table.rowCount"));
+    return int(m_cells.size());
+}
+
+int FakeTable::columnCount()
+{
+    m_office->record(m_name, QStringLiteral("Table.columnCount"));
+    return int(m_cells.first().size());
+}
+
+void FakeTable::setColumnWidth(int column, double points)
+{
+    m_office->record(m_name, QStringLiteral("Table.setColumnWidth"),
+                     QStringLiteral("%1, %2").arg(column).arg(points));
+    if (column < 1 || column > m_widths.size()) {
+        throw om::AutomationError(QStringLiteral("The table has no column %1.").arg(column));
+    }
+    m_widths[column - 1] = points;
+}
+
+void FakeTable::setRowHeight(int row, double points)
+{
+    m_office->record(m_name, QStringLiteral("Table.setRowHeight"),
+                     QStringLiteral("%1, %2").arg(row).arg(points));
+    if (row < 1 || row > m_heights.size()) {
+        throw om::AutomationError(QStringLiteral("The table has no row %1.").arg(row));
+    }
+    m_heights[row - 1] = points;
+}
+
+void FakeTable::setFirstRow(bool header)
+{
+    m_office->record(m_name, QStringLiteral("Table.setFirstRow"),
+                     header ? QStringLiteral("true") : QStringLiteral("false"));
+    m_firstRow = header;
+}
+
+std::shared_ptr<om::Cell> FakeTable::cell(int row, int column)
+{
+    m_office->record(m_name, QStringLiteral("Table.cell"), QStringLiteral("%1, %2").arg(row).arg(column));
+    if (row < 1 || row > m_cells.size() || column < 1 || column > m_cells.first().size()) {
+        throw om::AutomationError(QStringLiteral("The table has no cell %1, %2.").arg(row).arg(column));
+    }
+    return m_cells[row - 1][column - 1];
+}
+
+QList<QStringList> FakeTable::texts() const
+{
+    QList<QStringList> result;
+    for (const auto& row : m_cells) {
+        result.append(QStringList());
+        for (const auto& cell : row) {
+            result.last().append(cell->fakeShape()->body().text());
+        }
+    }
+    return result;
+}
+
+const std::shared_ptr<FakeShape>& FakeTable::cellShape(int row, int column) const
+{
+    return m_cells.at(row - 1).at(column - 1)->fakeShape();
 }
 
 std::shared_ptr<FakeShape> FakeSlide::fakeShape(int position) const

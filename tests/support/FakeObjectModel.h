@@ -73,6 +73,7 @@ using FakeTextBody = pptx::TextBody;
 
 class FakeShape;
 class FakeSlide;
+class FakeTable;
 class FakePresentation;
 class FakeApplication;
 
@@ -112,6 +113,7 @@ public:
     void setBulletVisible(bool visible) override;
     void setBulletType(om::BulletType type) override;
     void setFontSize(float points) override;
+    void setParagraphAlignment(om::ParagraphAlignment alignment) override;
 
 private:
     std::pair<int, int> currentSpan() const;
@@ -132,6 +134,17 @@ public:
     QString name() const override;
     std::shared_ptr<om::TextFrame> textFrame() override;
     std::shared_ptr<om::Slide> parent() override;
+    om::Rectangle rectangle() override;
+    void setRectangle(const om::Rectangle& rectangle) override;
+    bool hasTable() override;
+    std::shared_ptr<om::Table> table() override;
+    std::shared_ptr<om::Shape> duplicate() override;
+
+    // Where the shape lies, without a call being recorded; a new shape lies where the
+    // template's section text does.
+    const om::Rectangle& fakeRectangle() const { return m_rectangle; }
+    void setFakeTable(std::shared_ptr<FakeTable> table) { m_table = std::move(table); }
+    const std::shared_ptr<FakeTable>& fakeTable() const { return m_table; }
 
     // A shape without a text frame (a picture, a line) fails textFrame().
     void giveTextFrame(const QString& text);
@@ -147,6 +160,50 @@ private:
     std::weak_ptr<FakeSlide> m_slide;
     QString m_name;
     std::shared_ptr<FakeTextFrame> m_frame;
+    om::Rectangle m_rectangle{42.5, 99.2, 708.7, 304.7};
+    std::shared_ptr<FakeTable> m_table;
+    friend class FakeSlide;
+};
+
+// A cell is a shape of its own with a text frame, as in the presentation program.
+class FakeCell : public om::Cell
+{
+public:
+    explicit FakeCell(std::shared_ptr<FakeShape> shape) : m_shape(std::move(shape)) {}
+    std::shared_ptr<om::Shape> shape() override { return m_shape; }
+    const std::shared_ptr<FakeShape>& fakeShape() const { return m_shape; }
+
+private:
+    std::shared_ptr<FakeShape> m_shape;
+};
+
+class FakeTable : public om::Table
+{
+public:
+    FakeTable(std::shared_ptr<FakeOffice> office, QString name,
+              QList<QList<std::shared_ptr<FakeCell>>> cells);
+
+    int rowCount() override;
+    int columnCount() override;
+    void setColumnWidth(int column, double points) override;
+    void setRowHeight(int row, double points) override;
+    void setFirstRow(bool header) override;
+    std::shared_ptr<om::Cell> cell(int row, int column) override;
+
+    // Inspection without a call being recorded: the cells' texts row by row, the first row's
+    // header mark, the columns' widths.
+    QList<QStringList> texts() const;
+    bool firstRow() const { return m_firstRow; }
+    const QList<double>& columnWidths() const { return m_widths; }
+    const std::shared_ptr<FakeShape>& cellShape(int row, int column) const;
+
+private:
+    std::shared_ptr<FakeOffice> m_office;
+    QString m_name;
+    QList<QList<std::shared_ptr<FakeCell>>> m_cells;
+    QList<double> m_widths;
+    QList<double> m_heights;
+    bool m_firstRow = false;
 };
 
 class FakeSlide : public om::Slide, public std::enable_shared_from_this<FakeSlide>
@@ -158,6 +215,7 @@ public:
     std::shared_ptr<om::Shape> shape(int position) override;
     std::shared_ptr<om::Shape> shape(const QString& name) override;
     void select() override;
+    std::shared_ptr<om::Shape> addTable(int rows, int columns, const om::Rectangle& rectangle) override;
 
     // Appends a shape with a text frame holding the given template text.
     std::shared_ptr<FakeShape> addShape(const QString& name, const QString& text = {});
@@ -165,6 +223,9 @@ public:
     std::shared_ptr<FakeShape> fakeShape(int position) const;
     std::shared_ptr<FakeShape> fakeShape(const QString& name) const;
     int number() const { return m_number; }
+    int shapeCount() const { return int(m_shapes.size()); }
+    // The tables on the slide, in the order they were added.
+    QList<std::shared_ptr<FakeTable>> fakeTables() const;
 
 private:
     std::shared_ptr<FakeOffice> m_office;

@@ -1,9 +1,16 @@
 #include "generator/libreoffice/LibreOfficeShape.h"
 
+#include "generator/libreoffice/LibreOfficeTable.h"
 #include "generator/libreoffice/LibreOfficeTextFrame.h"
+#include "generator/libreoffice/OfficeDocument.h"
 #include "generator/libreoffice/UnoBoundary.h"
 
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/beans/XPropertySetInfo.hpp>
+#include <com/sun/star/container/XChild.hpp>
 #include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/drawing/XShapes.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <utility>
 
@@ -34,6 +41,83 @@ std::shared_ptr<om::TextFrame> LibreOfficeShape::textFrame()
             throw om::AutomationError(QStringLiteral("The shape \"%1\" holds no text.").arg(name()));
         }
         return std::make_shared<LibreOfficeTextFrame>(m_document, text, shared_from_this());
+    });
+}
+
+om::Rectangle LibreOfficeShape::rectangle()
+{
+    return officeCall([&] {
+        const css::awt::Point at = m_shape->getPosition();
+        const css::awt::Size size = m_shape->getSize();
+        return om::Rectangle{pointsOfHundredthMillimetres(at.X), pointsOfHundredthMillimetres(at.Y),
+                             pointsOfHundredthMillimetres(size.Width),
+                             pointsOfHundredthMillimetres(size.Height)};
+    });
+}
+
+void LibreOfficeShape::setRectangle(const om::Rectangle& rectangle)
+{
+    officeCall([&] {
+        // A text shape that grows with its text would undo a height made smaller.
+        const uno::Reference<css::beans::XPropertySet> properties(m_shape, uno::UNO_QUERY);
+        if (properties.is() && properties->getPropertySetInfo()->hasPropertyByName("TextAutoGrowHeight")) {
+            properties->setPropertyValue("TextAutoGrowHeight", uno::Any(false));
+        }
+        m_shape->setPosition(css::awt::Point(hundredthMillimetresOfPoints(rectangle.left),
+                                             hundredthMillimetresOfPoints(rectangle.top)));
+        m_shape->setSize(css::awt::Size(hundredthMillimetresOfPoints(rectangle.width),
+                                        hundredthMillimetresOfPoints(rectangle.height)));
+        m_document->markModified();
+    });
+}
+
+bool LibreOfficeShape::hasTable()
+{
+    return officeCall([&] { return m_shape->getShapeType() == "com.sun.star.drawing.TableShape"; });
+}
+
+std::shared_ptr<om::Table> LibreOfficeShape::table()
+{
+    return officeCall([&]() -> std::shared_ptr<om::Table> {
+        if (!hasTable()) {
+            throw om::AutomationError(QStringLiteral("The shape \"%1\" holds no table.").arg(name()));
+        }
+        return std::make_shared<LibreOfficeTable>(m_document, m_shape, m_slide);
+    });
+}
+
+std::shared_ptr<om::Shape> LibreOfficeShape::duplicate()
+{
+    return officeCall([&] {
+        const uno::Reference<css::container::XChild> child(m_shape, uno::UNO_QUERY_THROW);
+        const uno::Reference<css::drawing::XShapes> page(child->getParent(), uno::UNO_QUERY_THROW);
+        const uno::Reference<css::lang::XMultiServiceFactory> factory(m_document->model(),
+                                                                      uno::UNO_QUERY_THROW);
+        const uno::Reference<css::drawing::XShape> copy(
+            factory->createInstance("com.sun.star.drawing.TextShape"), uno::UNO_QUERY_THROW);
+        page->add(copy);
+        copy->setPosition(m_shape->getPosition());
+        copy->setSize(m_shape->getSize());
+        const uno::Reference<css::beans::XPropertySet> from(m_shape, uno::UNO_QUERY_THROW);
+        const uno::Reference<css::beans::XPropertySet> to(copy, uno::UNO_QUERY_THROW);
+        const uno::Reference<css::beans::XPropertySetInfo> fromInfo = from->getPropertySetInfo();
+        const uno::Reference<css::beans::XPropertySetInfo> toInfo = to->getPropertySetInfo();
+        for (const char* name :
+             {"CharFontName", "CharColor", "CharHeight", "CharWeight", "ParaLeftMargin",
+              "ParaFirstLineIndent", "TextLeftDistance", "TextRightDistance", "TextUpperDistance",
+              "TextLowerDistance", "TextVerticalAdjust", "TextWordWrap", "TextFitToSize", "NumberingRules"}) {
+            const rtl::OUString property = rtl::OUString::createFromAscii(name);
+            if (fromInfo->hasPropertyByName(property) && toInfo->hasPropertyByName(property)) {
+                try {
+                    to->setPropertyValue(property, from->getPropertyValue(property));
+                } catch (const uno::Exception&) {
+                    // A look the copy cannot take leaves it with the office's own.
+                }
+            }
+        }
+        to->setPropertyValue("TextAutoGrowHeight", uno::Any(false));
+        m_document->markModified();
+        return std::make_shared<LibreOfficeShape>(m_document, copy, m_slide);
     });
 }
 

@@ -22,6 +22,13 @@ public:
     // Fails when the shape holds no text, as a picture or a line does.
     std::shared_ptr<om::TextFrame> textFrame() override;
     std::shared_ptr<om::Slide> parent() override { return m_slide; }
+    om::Rectangle rectangle() override;
+    void setRectangle(const om::Rectangle& rectangle) override;
+    bool hasTable() override;
+    std::shared_ptr<om::Table> table() override;
+    // A text shape with the original's place, text and look of its text (font, colour, size,
+    // margins, anchoring); made anew, since the office offers no copy of a single shape.
+    std::shared_ptr<om::Shape> duplicate() override;
 
 private:
     std::shared_ptr<OfficeDocument> m_document;

@@ -1,6 +1,7 @@
 #include "generator/libreoffice/LibreOfficeSlide.h"
 
 #include "generator/libreoffice/LibreOfficeShape.h"
+#include "generator/libreoffice/LibreOfficeTable.h"
 #include "generator/libreoffice/OfficeDocument.h"
 #include "generator/libreoffice/UnoBoundary.h"
 
@@ -58,6 +59,15 @@ void LibreOfficeSlide::select()
             throw om::AutomationError(QStringLiteral("The presentation has no window to show the slide in."));
         }
         view->setCurrentPage(m_page);
+    });
+}
+
+std::shared_ptr<om::Shape> LibreOfficeSlide::addTable(int rows, int columns, const om::Rectangle& rectangle)
+{
+    return officeCall([&] {
+        const uno::Reference<css::drawing::XShapes> shapes(m_page, uno::UNO_QUERY_THROW);
+        return std::make_shared<LibreOfficeShape>(
+            m_document, addTableShape(*m_document, shapes, rows, columns, rectangle), shared_from_this());
     });
 }
 

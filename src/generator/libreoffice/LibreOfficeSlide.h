@@ -21,6 +21,7 @@ public:
     std::shared_ptr<om::Shape> shape(const QString& name) override;
     // Makes this slide the one the presentation's window shows.
     void select() override;
+    std::shared_ptr<om::Shape> addTable(int rows, int columns, const om::Rectangle& rectangle) override;
 
 private:
     std::shared_ptr<OfficeDocument> m_document;

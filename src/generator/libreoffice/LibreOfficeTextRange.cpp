@@ -136,4 +136,12 @@ void LibreOfficeTextRange::setFontSize(float points)
     });
 }
 
+void LibreOfficeTextRange::setParagraphAlignment(om::ParagraphAlignment alignment)
+{
+    officeCall([&] {
+        const Extent where = currentExtent();
+        m_body->setParagraphAdjust(where.span, where.textLength, alignment);
+    });
+}
+
 } // namespace deckwright::libreoffice

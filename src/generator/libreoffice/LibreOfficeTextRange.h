@@ -31,6 +31,7 @@ public:
     void setBulletType(om::BulletType type) override;
     // A range without characters has no type to size; nothing happens.
     void setFontSize(float points) override;
+    void setParagraphAlignment(om::ParagraphAlignment alignment) override;
 
 private:
     // Where the range lies, as of the text it was measured in.

@@ -1,5 +1,6 @@
 #include "generator/libreoffice/OfficeTextBody.h"
 
+#include "generator/ObjectModel.h"
 #include "generator/libreoffice/UnoBoundary.h"
 
 #include <com/sun/star/awt/FontDescriptor.hpp>
@@ -227,6 +228,17 @@ void OfficeTextBody::setCharHeight(OfficeSpan span, int textLength, float points
     beginChange();
     select(span, textLength);
     setProperties({{"CharHeight", uno::Any(points)}});
+}
+
+void OfficeTextBody::setParagraphAdjust(OfficeSpan span, int textLength, om::ParagraphAlignment alignment)
+{
+    // The values of the office's ParagraphAdjust: left 0, right 1, centre 3.
+    const sal_Int16 adjust = alignment == om::ParagraphAlignment::Right    ? 1
+                             : alignment == om::ParagraphAlignment::Center ? 3
+                                                                           : 0;
+    beginChange();
+    select(span, textLength);
+    setProperties({{"ParaAdjust", uno::Any(adjust)}});
 }
 
 void OfficeTextBody::setProperties(std::initializer_list<std::pair<const char*, uno::Any>> properties)

@@ -18,7 +18,8 @@
 
 namespace deckwright::om {
 class TextFrame;
-}
+enum class ParagraphAlignment;
+} // namespace deckwright::om
 
 namespace deckwright::libreoffice {
 
@@ -71,6 +72,7 @@ public:
     // Makes the paragraphs' bullet, where visible, the plain round one.
     void setPlainBulletType(OfficeSpan span, int textLength);
     void setCharHeight(OfficeSpan span, int textLength, float points);
+    void setParagraphAdjust(OfficeSpan span, int textLength, om::ParagraphAlignment alignment);
 
 private:
     struct KnownBullet

@@ -22,22 +22,37 @@ class Slide;
 class TextFrame : public om::TextFrame, public std::enable_shared_from_this<TextFrame>
 {
 public:
-    TextFrame(std::shared_ptr<PptxPackage> package, std::shared_ptr<om::Shape> shape, int slide, int position)
-        : m_package(std::move(package)), m_shape(std::move(shape)), m_slide(slide), m_position(position)
+    // A cell's text frame names its row and column; a shape's has none (0).
+    TextFrame(std::shared_ptr<PptxPackage> package, std::shared_ptr<om::Shape> shape, int slide, int position,
+              int row = 0, int column = 0)
+        : m_package(std::move(package)), m_shape(std::move(shape)), m_slide(slide), m_position(position),
+          m_row(row), m_column(column)
     {
     }
 
     std::shared_ptr<om::TextRange> textRange() override;
     std::shared_ptr<om::Shape> parent() override { return m_shape; }
 
-    TextBody& body() { return *m_package->text(m_slide, m_position); }
-    void changed() { m_package->textChanged(m_slide, m_position); }
+    TextBody& body()
+    {
+        return m_row > 0 ? m_package->table(m_slide, m_position)->cell(m_row, m_column)
+                         : *m_package->text(m_slide, m_position);
+    }
+    // A table is written whole with its slide, so its cells need no mark.
+    void changed()
+    {
+        if (m_row == 0) {
+            m_package->textChanged(m_slide, m_position);
+        }
+    }
 
 private:
     std::shared_ptr<PptxPackage> m_package;
     std::shared_ptr<om::Shape> m_shape;
     int m_slide;
     int m_position;
+    int m_row;
+    int m_column;
 };
 
 // The whole text of a frame, whatever it becomes, or a span of it fixed when the range was
@@ -105,6 +120,13 @@ public:
         m_frame->changed();
     }
 
+    void setParagraphAlignment(om::ParagraphAlignment alignment) override
+    {
+        const auto [begin, end] = span();
+        m_frame->body().setAlignment(begin, end, alignment);
+        m_frame->changed();
+    }
+
 private:
     std::pair<int, int> span() const
     {
@@ -147,6 +169,18 @@ public:
     }
 
     std::shared_ptr<om::Slide> parent() override { return m_slide; }
+    om::Rectangle rectangle() override { return m_package->rectangle(m_number, m_position); }
+    void setRectangle(const om::Rectangle& rectangle) override
+    {
+        m_package->setRectangle(m_number, m_position, rectangle);
+    }
+    bool hasTable() override { return m_package->table(m_number, m_position) != nullptr; }
+    std::shared_ptr<om::Table> table() override;
+    std::shared_ptr<om::Shape> duplicate() override
+    {
+        return std::make_shared<Shape>(m_package, m_slide, m_number,
+                                       m_package->duplicate(m_number, m_position));
+    }
 
 private:
     std::shared_ptr<PptxPackage> m_package;
@@ -154,6 +188,113 @@ private:
     int m_number;
     int m_position;
 };
+
+// A cell's shape: only its text frame is of use; it has no place of its own on the slide.
+class CellShape : public om::Shape, public std::enable_shared_from_this<CellShape>
+{
+public:
+    CellShape(std::shared_ptr<PptxPackage> package, std::shared_ptr<om::Slide> slide, int number,
+              int position, int row, int column)
+        : m_package(std::move(package)), m_slide(std::move(slide)), m_number(number), m_position(position),
+          m_row(row), m_column(column)
+    {
+    }
+
+    QString name() const override { return QString(); }
+    std::shared_ptr<om::TextFrame> textFrame() override
+    {
+        return std::make_shared<TextFrame>(m_package, shared_from_this(), m_number, m_position, m_row,
+                                           m_column);
+    }
+    std::shared_ptr<om::Slide> parent() override { return m_slide; }
+    om::Rectangle rectangle() override
+    {
+        throw om::AutomationError(QStringLiteral("A cell has no place of its own."));
+    }
+    void setRectangle(const om::Rectangle&) override
+    {
+        throw om::AutomationError(QStringLiteral("A cell is placed by its table."));
+    }
+    bool hasTable() override { return false; }
+    std::shared_ptr<om::Table> table() override
+    {
+        throw om::AutomationError(QStringLiteral("A cell holds no table."));
+    }
+    std::shared_ptr<om::Shape> duplicate() override
+    {
+        throw om::AutomationError(QStringLiteral("A cell is not copied."));
+    }
+
+private:
+    std::shared_ptr<PptxPackage> m_package;
+    std::shared_ptr<om::Slide> m_slide;
+    int m_number;
+    int m_position;
+    int m_row;
+    int m_column;
+};
+
+class Cell : public om::Cell
+{
+public:
+    explicit Cell(std::shared_ptr<om::Shape> shape) : m_shape(std::move(shape)) {}
+    std::shared_ptr<om::Shape> shape() override { return m_shape; }
+
+private:
+    std::shared_ptr<om::Shape> m_shape;
+};
+
+class Table : public om::Table
+{
+public:
+    Table(std::shared_ptr<PptxPackage> package, std::shared_ptr<om::Slide> slide, int number, int position)
+        : m_package(std::move(package)), m_slide(std::move(slide)), m_number(number), m_position(position)
+    {
+    }
+
+    int rowCount() override { return data().rows; }
+    int columnCount() override { return data().columns; }
+    void setColumnWidth(int column, double points) override
+    {
+        if (column < 1 || column > data().columns || !(points > 0)) {
+            throw om::AutomationError(
+                QStringLiteral("Column %1 cannot be %2 points wide.").arg(column).arg(points));
+        }
+        data().widths[size_t(column - 1)] = points;
+    }
+    void setRowHeight(int row, double points) override
+    {
+        if (row < 1 || row > data().rows || !(points > 0)) {
+            throw om::AutomationError(
+                QStringLiteral("Row %1 cannot be %2 points high.").arg(row).arg(points));
+        }
+        data().heights[size_t(row - 1)] = points;
+    }
+    void setFirstRow(bool header) override { data().firstRow = header; }
+    std::shared_ptr<om::Cell> cell(int row, int column) override
+    {
+        data().cell(row, column); // fails outside the table
+        return std::make_shared<Cell>(
+            std::make_shared<CellShape>(m_package, m_slide, m_number, m_position, row, column));
+    }
+
+private:
+    pptx::TableData& data() { return *m_package->table(m_number, m_position); }
+
+    std::shared_ptr<PptxPackage> m_package;
+    std::shared_ptr<om::Slide> m_slide;
+    int m_number;
+    int m_position;
+};
+
+std::shared_ptr<om::Table> Shape::table()
+{
+    if (!m_package->table(m_number, m_position)) {
+        throw om::AutomationError(
+            QStringLiteral("The shape %1 on slide %2 holds no table.").arg(name()).arg(m_number));
+    }
+    return std::make_shared<Table>(m_package, m_slide, m_number, m_position);
+}
 
 class Slide : public om::Slide, public std::enable_shared_from_this<Slide>
 {
@@ -186,6 +327,12 @@ public:
 
     // There is no window whose current slide could change.
     void select() override {}
+
+    std::shared_ptr<om::Shape> addTable(int rows, int columns, const om::Rectangle& rectangle) override
+    {
+        const int position = m_package->addTable(m_number, rows, columns, rectangle);
+        return std::make_shared<Shape>(m_package, shared_from_this(), m_number, position);
+    }
 
 private:
     std::shared_ptr<PptxPackage> m_package;

@@ -10,6 +10,7 @@
 #include <map>
 #include <pugixml.hpp>
 #include <sstream>
+#include <tuple>
 #include <zip.h>
 
 namespace deckwright::pptx {
@@ -94,6 +95,24 @@ std::string printed(const pugi::xml_node& node)
     std::ostringstream out;
     node.print(out, "", pugi::format_raw, pugi::encoding_utf8);
     return out.str();
+}
+
+// The prefix the slide gives DrawingML ("a:" nearly always), declared on its root.
+std::string drawingPrefixOf(const pugi::xml_document& document)
+{
+    for (const pugi::xml_attribute declared : document.document_element().attributes()) {
+        if (std::strncmp(declared.name(), "xmlns:", 6) == 0 &&
+            std::strcmp(declared.value(), "http://schemas.openxmlformats.org/drawingml/2006/main") == 0) {
+            return std::string(declared.name() + 6) + ':';
+        }
+    }
+    return "a:";
+}
+
+pugi::xml_node transformOf(const pugi::xml_node& shape)
+{
+    const pugi::xml_node own = child(shape, "xfrm"); // a graphic frame's
+    return own ? own : child(child(shape, "spPr"), "xfrm");
 }
 
 QString folderOf(const QString& part)
@@ -188,12 +207,16 @@ struct PptxPackage::Slide
         pugi::xml_node txBody;
         std::unique_ptr<TextBody> text;
         bool changed = false;
+        // A table this program added; it is written when the slide is.
+        std::unique_ptr<TableData> table;
     };
 
     QString part;
     QByteArray xml;
     pugi::xml_document document;
     bool loaded = false;
+    // Shapes were added or moved: the slide is written from its parsed tree.
+    bool restructured = false;
     std::vector<Shape> shapes;
 };
 
@@ -232,6 +255,7 @@ void PptxPackage::opened(zip_error_t* error)
     zip_error_fini(error);
 
     const QString presentation = m_archive->target(QString(), QString(), "officeDocument");
+    m_presentationPart = presentation;
     pugi::xml_document document;
     m_archive->parse(document, m_archive->read(presentation), presentation);
     const pugi::xml_node list = child(document.document_element(), "sldIdLst");
@@ -311,6 +335,185 @@ void PptxPackage::textChanged(int number, int position)
     slide(number).shapes.at(size_t(position - 1)).changed = true;
 }
 
+om::Rectangle PptxPackage::rectangle(int number, int position)
+{
+    const Slide::Shape& shape = slide(number).shapes.at(size_t(position - 1));
+    if (shape.table) {
+        om::Rectangle at = shape.table->at;
+        at.width = 0;
+        at.height = 0;
+        for (const double w : shape.table->widths) {
+            at.width += w;
+        }
+        for (const double h : shape.table->heights) {
+            at.height += h;
+        }
+        return at;
+    }
+    const pugi::xml_node xfrm = transformOf(shape.node);
+    const pugi::xml_node off = child(xfrm, "off");
+    const pugi::xml_node ext = child(xfrm, "ext");
+    if (!off || !ext) {
+        fail(QStringLiteral("The shape %1 on slide %2 has no place of its own; its layout places it.")
+                 .arg(shape.name)
+                 .arg(number));
+    }
+    return om::Rectangle{
+        pointsOfEmu(off.attribute("x").as_llong()), pointsOfEmu(off.attribute("y").as_llong()),
+        pointsOfEmu(ext.attribute("cx").as_llong()), pointsOfEmu(ext.attribute("cy").as_llong())};
+}
+
+void PptxPackage::setRectangle(int number, int position, const om::Rectangle& rectangle)
+{
+    Slide& on = slide(number);
+    Slide::Shape& shape = on.shapes.at(size_t(position - 1));
+    if (rectangle.width < 0 || rectangle.height < 0) {
+        fail(QStringLiteral("A shape cannot be %1 by %2 points.").arg(rectangle.width).arg(rectangle.height));
+    }
+    on.restructured = true;
+    if (shape.table) {
+        shape.table->at = rectangle;
+        return;
+    }
+    pugi::xml_node xfrm = transformOf(shape.node);
+    if (!xfrm) {
+        pugi::xml_node spPr = child(shape.node, "spPr");
+        if (!spPr) {
+            fail(QStringLiteral("The shape %1 on slide %2 cannot be moved.").arg(shape.name).arg(number));
+        }
+        const std::string a = drawingPrefixOf(on.document);
+        xfrm = spPr.prepend_child((a + "xfrm").c_str());
+        xfrm.append_child((a + "off").c_str());
+        xfrm.append_child((a + "ext").c_str());
+    }
+    pugi::xml_node off = child(xfrm, "off");
+    pugi::xml_node ext = child(xfrm, "ext");
+    for (const auto& [node, name, value] :
+         {std::tuple{off, "x", rectangle.left}, std::tuple{off, "y", rectangle.top},
+          std::tuple{ext, "cx", rectangle.width}, std::tuple{ext, "cy", rectangle.height}}) {
+        pugi::xml_node target = node;
+        pugi::xml_attribute attribute = target.attribute(name);
+        if (!attribute) {
+            attribute = target.append_attribute(name);
+        }
+        attribute.set_value(emuOfPoints(value));
+    }
+}
+
+// One more than the largest id on the slide, so that every shape's id stays unique there.
+unsigned PptxPackage::freeShapeId(Slide& on)
+{
+    unsigned largest = 0;
+    for (const pugi::xpath_node& found : on.document.select_nodes("//*[local-name()='cNvPr']")) {
+        largest = std::max(largest, found.node().attribute("id").as_uint());
+    }
+    return largest + 1;
+}
+
+// A new element at the top of the shape tree: after the last shape, before any extension list.
+pugi::xml_node PptxPackage::addedShapeNode(Slide& on, const char* kind)
+{
+    pugi::xml_node tree = child(child(on.document.document_element(), "cSld"), "spTree");
+    const std::string prefix = std::string(tree.name()).substr(0, std::string(tree.name()).find(':') + 1);
+    const pugi::xml_node extensions = child(tree, "extLst");
+    return extensions ? tree.insert_child_before((prefix + kind).c_str(), extensions)
+                      : tree.append_child((prefix + kind).c_str());
+}
+
+int PptxPackage::duplicate(int number, int position)
+{
+    Slide& on = slide(number);
+    TextBody* const text = this->text(number, position);
+    const Slide::Shape& original = on.shapes.at(size_t(position - 1));
+    if (original.table) {
+        fail(QStringLiteral("A table is not copied."));
+    }
+    const unsigned id = freeShapeId(on);
+    pugi::xml_node copy = addedShapeNode(on, "sp");
+    copy = copy.parent().insert_copy_after(original.node, copy);
+    copy.parent().remove_child(copy.previous_sibling());
+    Slide::Shape shape;
+    shape.node = copy;
+    shape.name = original.name + QStringLiteral(" (continued)");
+    for (pugi::xml_node properties : copy.children()) {
+        if (std::strncmp(localName(properties), "nv", 2) == 0) {
+            pugi::xml_node cNvPr = child(properties, "cNvPr");
+            cNvPr.attribute("id").set_value(id);
+            cNvPr.attribute("name").set_value(shape.name.toUtf8().constData());
+            // A copy is no placeholder: two shapes filling one would confuse the office.
+            pugi::xml_node nvPr = child(properties, "nvPr");
+            nvPr.remove_child(child(nvPr, "ph"));
+            break;
+        }
+    }
+    shape.txBody = child(copy, "txBody");
+    if (text && shape.txBody) {
+        shape.text = std::make_unique<TextBody>(*text);
+        shape.changed = true;
+    }
+    on.shapes.push_back(std::move(shape));
+    on.restructured = true;
+    return int(on.shapes.size());
+}
+
+int PptxPackage::addTable(int number, int rows, int columns, const om::Rectangle& rectangle)
+{
+    // Beyond these a table is no table one could read on a slide; the limit keeps a hostile plan
+    // from making a slide of millions of cells.
+    constexpr int kMostRows = 1000;
+    constexpr int kMostColumns = 100;
+    if (rows < 1 || columns < 1 || rows > kMostRows || columns > kMostColumns) {
+        fail(QStringLiteral("A table of %1 rows and %2 columns cannot be made.").arg(rows).arg(columns));
+    }
+    Slide& on = slide(number);
+    const unsigned id = freeShapeId(on);
+    Slide::Shape shape;
+    shape.node = addedShapeNode(on, "graphicFrame");
+    shape.name = QStringLiteral("Table %1").arg(id);
+    const std::string a = drawingPrefixOf(on.document);
+    pugi::xml_node frame = shape.node;
+    const std::string p = std::string(frame.name()).substr(0, std::string(frame.name()).find(':') + 1);
+    // The frame is written in full when the slide is; until then it carries its id.
+    pugi::xml_node cNvPr =
+        frame.append_child((p + "nvGraphicFramePr").c_str()).append_child((p + "cNvPr").c_str());
+    cNvPr.append_attribute("id") = id;
+    cNvPr.append_attribute("name") = shape.name.toUtf8().constData();
+    shape.table = std::make_unique<TableData>(rows, columns, rectangle);
+    on.shapes.push_back(std::move(shape));
+    on.restructured = true;
+    return int(on.shapes.size());
+}
+
+TableData* PptxPackage::table(int number, int position)
+{
+    return slide(number).shapes.at(size_t(position - 1)).table.get();
+}
+
+// The template's own default table style, when the package defines it; else none, and tables
+// are coloured from the theme.
+QString PptxPackage::tableStyleId()
+{
+    if (m_tableStyleId) {
+        return *m_tableStyleId;
+    }
+    m_tableStyleId = QString();
+    try {
+        const QString part = m_archive->target(m_presentationPart, QString(), "tableStyles");
+        pugi::xml_document styles;
+        m_archive->parse(styles, m_archive->read(part), part);
+        const QString def = QString::fromUtf8(styles.document_element().attribute("def").as_string());
+        for (pugi::xml_node style : styles.document_element().children()) {
+            if (!def.isEmpty() && std::strcmp(localName(style), "tblStyle") == 0 &&
+                QString::fromUtf8(style.attribute("styleId").as_string()) == def) {
+                m_tableStyleId = def;
+            }
+        }
+    } catch (const om::AutomationError&) {
+        // No table styles part, or one that cannot be read: the theme's colours serve.
+    }
+    return *m_tableStyleId;
+}
+
 // The slide with each changed text body written anew. The new bodies are put into the slide's
 // own bytes in place of the old ones, so the rest of the slide keeps its very bytes. Should that
 // not read back as the same shapes with the new bodies (a body closed in an unusual way, or a
@@ -321,12 +524,15 @@ QByteArray PptxPackage::rewrittenSlide(Slide& slide)
     std::map<size_t, std::string> bodies;
     for (size_t i = 0; i < slide.shapes.size(); ++i) {
         const Slide::Shape& shape = slide.shapes[i];
-        if (shape.changed && shape.text) {
+        if (shape.changed && shape.text && shape.txBody) {
             changed.emplace_back(shape.txBody.offset_debug() - 1, i);
             bodies[i] = writeTextBody(shape.node, shape.txBody, *shape.text);
         }
     }
     std::sort(changed.begin(), changed.end());
+    if (slide.restructured) {
+        changed.clear();
+    }
     QByteArray xml;
     qsizetype copied = 0;
     bool spliced = true;
@@ -344,7 +550,7 @@ QByteArray PptxPackage::rewrittenSlide(Slide& slide)
     xml += slide.xml.mid(copied);
 
     pugi::xml_document check;
-    if (spliced && check.load_buffer(xml.constData(), size_t(xml.size()), kParse)) {
+    if (!slide.restructured && spliced && check.load_buffer(xml.constData(), size_t(xml.size()), kParse)) {
         const std::vector<pugi::xml_node> shapes = shapeNodes(check);
         bool same = shapes.size() == slide.shapes.size();
         for (size_t i = 0; same && i < shapes.size(); ++i) {
@@ -355,6 +561,20 @@ QByteArray PptxPackage::rewrittenSlide(Slide& slide)
         if (same) {
             return xml;
         }
+    }
+    for (Slide::Shape& shape : slide.shapes) {
+        if (!shape.table) {
+            continue;
+        }
+        pugi::xml_node frame = shape.node;
+        const unsigned id = child(child(frame, "nvGraphicFramePr"), "cNvPr").attribute("id").as_uint();
+        while (frame.first_child()) {
+            frame.remove_child(frame.first_child());
+        }
+        const std::string name = frame.name();
+        const std::string p = name.substr(0, name.find(':') + 1);
+        writeTableFrame(frame, p, drawingPrefixOf(slide.document), id, shape.name, shape.table->at,
+                        *shape.table, tableStyleId());
     }
     for (const auto& [index, body] : bodies) {
         Slide::Shape& shape = slide.shapes[index];
@@ -375,7 +595,8 @@ std::map<QString, QByteArray> PptxPackage::rewrittenSlides()
     std::map<QString, QByteArray> replaced;
     for (const std::unique_ptr<Slide>& slide : m_slides) {
         if (std::any_of(slide->shapes.begin(), slide->shapes.end(),
-                        [](const Slide::Shape& shape) { return shape.changed && shape.text; })) {
+                        [](const Slide::Shape& shape) { return shape.changed && shape.text; }) ||
+            slide->restructured) {
             replaced[slide->part] = rewrittenSlide(*slide);
         }
     }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "generator/ObjectModel.h"
+#include "generator/pptx/TableXml.h"
 #include "generator/pptx/TextBody.h"
 
 #include <QByteArray>
 #include <QString>
 #include <map>
 #include <memory>
+#include <optional>
+#include <pugixml.hpp>
 #include <vector>
 
 struct zip;
@@ -40,6 +44,17 @@ public:
     TextBody* text(int slide, int position);
     void textChanged(int slide, int position);
 
+    // The shape's place from its own transform; throws when it has none (its layout places it).
+    om::Rectangle rectangle(int slide, int position);
+    void setRectangle(int slide, int position, const om::Rectangle& rectangle);
+    // A copy of the shape with an id of its own, added on top of the slide's shapes; its
+    // position is returned. Its text is the original's as it reads now.
+    int duplicate(int slide, int position);
+    // A new table shape of empty cells on top of the slide's shapes; its position is returned.
+    int addTable(int slide, int rows, int columns, const om::Rectangle& rectangle);
+    // The table a shape added by addTable() holds, else nullptr.
+    TableData* table(int slide, int position);
+
     // The whole package as a zip, entries in the template's order with the template's times, so
     // the same template and the same texts always give the same bytes. Throws om::AutomationError.
     QByteArray save();
@@ -55,10 +70,15 @@ private:
     QByteArray rewrittenSlide(Slide& slide);
     std::map<QString, QByteArray> rewrittenSlides();
     QString addEntries(zip* out, const std::map<QString, QByteArray>& replaced);
+    unsigned freeShapeId(Slide& slide);
+    pugi::xml_node addedShapeNode(Slide& slide, const char* kind);
+    QString tableStyleId();
 
     struct Archive;
     std::unique_ptr<Archive> m_archive;
     std::vector<std::unique_ptr<Slide>> m_slides;
+    QString m_presentationPart;
+    std::optional<QString> m_tableStyleId;
 };
 
 } // namespace deckwright::pptx

@@ -186,6 +186,19 @@ void writeParagraph(pugi::xml_node txBody, const std::string& a, const TemplateL
         written.sizes = {0};
     }
     writeParagraphProperties(paragraph, a, look, written);
+    if (text.alignment) {
+        pugi::xml_node pPr = child(paragraph, "pPr");
+        if (!pPr) {
+            pPr = paragraph.prepend_child((a + "pPr").c_str());
+        }
+        pugi::xml_attribute algn = pPr.attribute("algn");
+        if (!algn) {
+            algn = pPr.append_attribute("algn");
+        }
+        algn.set_value(*text.alignment == om::ParagraphAlignment::Center  ? "ctr"
+                       : *text.alignment == om::ParagraphAlignment::Right ? "r"
+                                                                          : "l");
+    }
     writeParagraphRuns(paragraph, a, look, written);
 }
 

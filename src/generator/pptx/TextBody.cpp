@@ -169,6 +169,7 @@ int TextBody::replace(int begin, int end, const QString& text)
         next.bulletVisible = format.bulletVisible;
         next.bulletChosen = format.bulletChosen;
         next.bulletType = format.bulletType;
+        next.alignment = format.alignment;
         next.text = pieces[i];
         next.sizes = unsetSizes(pieces[i].size());
         m_paragraphs.insert(++at, next);
@@ -197,6 +198,14 @@ void TextBody::setBulletType(int begin, int end, om::BulletType type)
     const auto [first, last] = paragraphsOf(begin, end);
     for (int i = first; i <= last; ++i) {
         m_paragraphs[i].bulletType = type;
+    }
+}
+
+void TextBody::setAlignment(int begin, int end, om::ParagraphAlignment alignment)
+{
+    const auto [first, last] = paragraphsOf(begin, end);
+    for (int i = first; i <= last; ++i) {
+        m_paragraphs[i].alignment = alignment;
     }
 }
 

@@ -28,6 +28,8 @@ struct Paragraph
     bool bulletChosen = false;
     std::optional<om::BulletType> bulletType;
     QList<float> sizes; // one per character of text; 0 where none was set
+    // Set through the object model; a paragraph read from a file keeps its own.
+    std::optional<om::ParagraphAlignment> alignment;
 
     // The size of every character when they agree, else 0 (also for no characters).
     float uniformSize() const;
@@ -61,6 +63,7 @@ public:
     void setBulletVisible(int begin, int end, bool visible);
     void setBulletType(int begin, int end, om::BulletType type);
     void setFontSize(int begin, int end, float points);
+    void setAlignment(int begin, int end, om::ParagraphAlignment alignment);
 
 private:
     struct Cursor

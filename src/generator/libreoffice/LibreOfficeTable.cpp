@@ -1,0 +1,201 @@
+#include "generator/libreoffice/LibreOfficeTable.h"
+
+#include "generator/libreoffice/LibreOfficeTextFrame.h"
+#include "generator/libreoffice/OfficeDocument.h"
+#include "generator/libreoffice/UnoBoundary.h"
+
+#include <cmath>
+#include <com/sun/star/awt/FontWeight.hpp>
+#include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/drawing/XShapes.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <utility>
+
+namespace deckwright::libreoffice {
+
+namespace uno = css::uno;
+
+namespace {
+
+constexpr double kHundredthMillimetresPerPoint = 2540.0 / 72.0;
+
+uno::Reference<css::table::XTable> modelOf(const uno::Reference<css::drawing::XShape>& shape)
+{
+    const uno::Reference<css::beans::XPropertySet> properties(shape, uno::UNO_QUERY_THROW);
+    uno::Reference<css::table::XTable> model;
+    properties->getPropertyValue("Model") >>= model;
+    if (!model.is()) {
+        throw om::AutomationError(QStringLiteral("The shape holds no table."));
+    }
+    return model;
+}
+
+// A cell's shape: only its text frame is of use; the table places it.
+class CellShape : public om::Shape, public std::enable_shared_from_this<CellShape>
+{
+public:
+    CellShape(std::shared_ptr<OfficeDocument> document, uno::Reference<css::text::XText> text,
+              std::shared_ptr<om::Slide> slide)
+        : m_document(std::move(document)), m_text(std::move(text)), m_slide(std::move(slide))
+    {
+    }
+
+    QString name() const override { return QString(); }
+    std::shared_ptr<om::TextFrame> textFrame() override
+    {
+        return std::make_shared<LibreOfficeTextFrame>(m_document, m_text, shared_from_this());
+    }
+    std::shared_ptr<om::Slide> parent() override { return m_slide; }
+    om::Rectangle rectangle() override
+    {
+        throw om::AutomationError(QStringLiteral("A cell has no place of its own."));
+    }
+    void setRectangle(const om::Rectangle&) override
+    {
+        throw om::AutomationError(QStringLiteral("A cell is placed by its table."));
+    }
+    bool hasTable() override { return false; }
+    std::shared_ptr<om::Table> table() override
+    {
+        throw om::AutomationError(QStringLiteral("A cell holds no table."));
+    }
+    std::shared_ptr<om::Shape> duplicate() override
+    {
+        throw om::AutomationError(QStringLiteral("A cell is not copied."));
+    }
+
+private:
+    std::shared_ptr<OfficeDocument> m_document;
+    uno::Reference<css::text::XText> m_text;
+    std::shared_ptr<om::Slide> m_slide;
+};
+
+class Cell : public om::Cell
+{
+public:
+    explicit Cell(std::shared_ptr<om::Shape> shape) : m_shape(std::move(shape)) {}
+    std::shared_ptr<om::Shape> shape() override { return m_shape; }
+
+private:
+    std::shared_ptr<om::Shape> m_shape;
+};
+
+} // namespace
+
+double pointsOfHundredthMillimetres(sal_Int32 length)
+{
+    return length / kHundredthMillimetresPerPoint;
+}
+
+sal_Int32 hundredthMillimetresOfPoints(double points)
+{
+    return sal_Int32(std::lround(points * kHundredthMillimetresPerPoint));
+}
+
+LibreOfficeTable::LibreOfficeTable(std::shared_ptr<OfficeDocument> document,
+                                   uno::Reference<css::drawing::XShape> shape,
+                                   std::shared_ptr<om::Slide> slide)
+    : m_document(std::move(document)), m_shape(std::move(shape)), m_model(modelOf(m_shape)),
+      m_slide(std::move(slide))
+{
+}
+
+int LibreOfficeTable::rowCount()
+{
+    return officeCall([&] { return int(m_model->getRowCount()); });
+}
+
+int LibreOfficeTable::columnCount()
+{
+    return officeCall([&] { return int(m_model->getColumnCount()); });
+}
+
+void LibreOfficeTable::setColumnWidth(int column, double points)
+{
+    officeCall([&] {
+        if (column < 1 || column > m_model->getColumnCount()) {
+            throw om::AutomationError(QStringLiteral("The table has no column %1.").arg(column));
+        }
+        const uno::Reference<css::beans::XPropertySet> properties(
+            m_model->getColumns()->getByIndex(column - 1), uno::UNO_QUERY_THROW);
+        properties->setPropertyValue("Width", uno::Any(hundredthMillimetresOfPoints(points)));
+        m_document->markModified();
+    });
+}
+
+void LibreOfficeTable::setRowHeight(int row, double points)
+{
+    officeCall([&] {
+        if (row < 1 || row > m_model->getRowCount()) {
+            throw om::AutomationError(QStringLiteral("The table has no row %1.").arg(row));
+        }
+        const uno::Reference<css::beans::XPropertySet> properties(m_model->getRows()->getByIndex(row - 1),
+                                                                  uno::UNO_QUERY_THROW);
+        properties->setPropertyValue("Height", uno::Any(hundredthMillimetresOfPoints(points)));
+        m_document->markModified();
+    });
+}
+
+void LibreOfficeTable::setFirstRow(bool header)
+{
+    officeCall([&] {
+        const uno::Reference<css::beans::XPropertySet> properties(m_shape, uno::UNO_QUERY_THROW);
+        properties->setPropertyValue("UseFirstRowStyle", uno::Any(header));
+        properties->setPropertyValue("UseBandingRowStyle", uno::Any(true));
+        // The table design may draw the first row like the others; bold type marks it in any.
+        for (sal_Int32 column = 0; column < m_model->getColumnCount(); ++column) {
+            const uno::Reference<css::beans::XPropertySet> cell(m_model->getCellByPosition(column, 0),
+                                                                uno::UNO_QUERY_THROW);
+            cell->setPropertyValue(
+                "CharWeight", uno::Any(header ? css::awt::FontWeight::BOLD : css::awt::FontWeight::NORMAL));
+        }
+        m_document->markModified();
+    });
+}
+
+std::shared_ptr<om::Cell> LibreOfficeTable::cell(int row, int column)
+{
+    return officeCall([&]() -> std::shared_ptr<om::Cell> {
+        if (row < 1 || row > m_model->getRowCount() || column < 1 || column > m_model->getColumnCount()) {
+            throw om::AutomationError(QStringLiteral("The table has no cell %1, %2.").arg(row).arg(column));
+        }
+        const uno::Reference<css::text::XText> text(m_model->getCellByPosition(column - 1, row - 1),
+                                                    uno::UNO_QUERY_THROW);
+        return std::make_shared<Cell>(std::make_shared<CellShape>(m_document, text, m_slide));
+    });
+}
+
+uno::Reference<css::drawing::XShape> addTableShape(OfficeDocument& document,
+                                                   const uno::Reference<css::drawing::XShapes>& page,
+                                                   int rows, int columns, const om::Rectangle& rectangle)
+{
+    if (rows < 1 || columns < 1 || rows > 1000 || columns > 100) {
+        throw om::AutomationError(
+            QStringLiteral("A table of %1 rows and %2 columns cannot be made.").arg(rows).arg(columns));
+    }
+    const uno::Reference<css::lang::XMultiServiceFactory> factory(document.model(), uno::UNO_QUERY_THROW);
+    const uno::Reference<css::drawing::XShape> shape(
+        factory->createInstance("com.sun.star.drawing.TableShape"), uno::UNO_QUERY_THROW);
+    page->add(shape);
+    const uno::Reference<css::table::XTable> model = modelOf(shape);
+    if (model->getColumnCount() < columns) {
+        model->getColumns()->insertByIndex(model->getColumnCount(), columns - model->getColumnCount());
+    }
+    if (model->getRowCount() < rows) {
+        model->getRows()->insertByIndex(model->getRowCount(), rows - model->getRowCount());
+    }
+    shape->setPosition(css::awt::Point(hundredthMillimetresOfPoints(rectangle.left),
+                                       hundredthMillimetresOfPoints(rectangle.top)));
+    shape->setSize(css::awt::Size(hundredthMillimetresOfPoints(rectangle.width),
+                                  hundredthMillimetresOfPoints(rectangle.height)));
+    document.markModified();
+    return shape;
+}
+
+} // namespace deckwright::libreoffice

@@ -9,20 +9,29 @@
 //
 // With --template, the statement goes into the body shape of slide 3 of that presentation (the
 // program's template, whose body text shrinks to fit its shape) instead of a plain text shape.
+// With --direct (and --template), no office is started: the statement goes into the template
+// through the office-free .pptx writer, whose text model should keep each read and each size
+// change linear in the text, so 4,000 lines take about four times as long as 1,000.
 //
 //   placement_scaling_bench [--visible] [--template marketing_plan.pptx] [--lines 1000,10000] [--runs N]
+//   placement_scaling_bench --direct --template marketing_plan.pptx --lines 1000,4000
 
 #include "BenchOptions.h"
 #include "generator/Pause.h"
 #include "generator/TextPlacement.h"
+#include "generator/pptx/PptxAutomation.h"
 #include "support/TestOffice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -86,8 +95,15 @@ using deckwright::bench::median;
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
+    // The office-free writer fits text with Qt's own layout, which needs fonts, not a display.
+    const bool direct =
+        std::any_of(argv, argv + argc, [](const char* a) { return std::strcmp(a, "--direct") == 0; });
+    if (direct) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    const std::unique_ptr<QCoreApplication> app = direct ? std::make_unique<QGuiApplication>(argc, argv)
+                                                         : std::make_unique<QCoreApplication>(argc, argv);
+    const QStringList arguments = app->arguments();
     const int runs = deckwright::bench::intOption(arguments, QStringLiteral("--runs"), 3);
     const qsizetype linesAt = arguments.indexOf(QStringLiteral("--lines"));
     std::vector<int> counts{1000, 10000};
@@ -99,27 +115,38 @@ int main(int argc, char** argv)
     }
 
     const bool visible = arguments.contains(QStringLiteral("--visible"));
-    test::TestOffice office(!visible);
-    if (!office.start()) {
-        std::fprintf(stderr, "office did not start: %s\n", qPrintable(office.error()));
+    const qsizetype templateAt = arguments.indexOf(QStringLiteral("--template"));
+    if (direct && templateAt < 0) {
+        std::fprintf(stderr, "--direct needs --template\n");
         return 1;
+    }
+    std::optional<test::TestOffice> office;
+    PptxAutomation writer;
+    if (!direct) {
+        office.emplace(!visible);
+        if (!office->start()) {
+            std::fprintf(stderr, "office did not start: %s\n", qPrintable(office->error()));
+            return 1;
+        }
     }
     QTemporaryDir folder;
     const QString templatePath = folder.filePath(QStringLiteral("template.pptx"));
-    const qsizetype templateAt = arguments.indexOf(QStringLiteral("--template"));
     const int slideNumber = templateAt > 0 ? 3 : 2;
     if (templateAt > 0) {
         QFile::copy(arguments.value(templateAt + 1), templatePath);
     } else {
-        office.createPresentation(templatePath, 2);
+        office->createPresentation(templatePath, 2);
     }
     LessonPlan::setPauseHook([](float) {});
-    const auto application = office.automation()->create();
+    const auto application = direct ? writer.create() : office->automation()->create();
     application->setVisible(visible);
 
-    std::printf("placement_scaling_bench: one statement into %s of a %s office, %d runs each, pause off\n",
+    std::printf("placement_scaling_bench: one statement into %s of %s, %d runs each, pause off\n",
                 templateAt > 0 ? "the template's body shape" : "a plain text shape",
-                visible ? "visible" : "headless", runs);
+                direct    ? "the office-free writer"
+                : visible ? "a visible office"
+                          : "a headless office",
+                runs);
     std::printf("  %8s  %12s  %14s  %16s\n", "lines", "median s", "ms per line", "of which reads s");
     double firstSeconds = 0;
     int firstCount = 0;
@@ -139,7 +166,9 @@ int main(int argc, char** argv)
             LessonPlan::updateText(lines, std::make_shared<ReadTimingTextRange>(range, readNs));
             seconds.push_back(timer.nsecsElapsed() / 1e9);
             readSeconds.push_back(readNs / 1e9);
-            office.closeAllDocuments();
+            if (office) {
+                office->closeAllDocuments();
+            }
         }
         const double typical = median(seconds);
         std::printf("  %8d  %12.3f  %14.3f  %16.3f\n", count, typical, typical * 1000 / count,

@@ -43,6 +43,8 @@ TextBody::TextBody(const QString& text, float templateSize)
         paragraph.sizes = QList<float>(piece.size(), templateSize);
         m_paragraphs.append(paragraph);
     }
+    m_text = paragraphTexts().join(QStringLiteral("\r\n"));
+    m_units = int(m_text.size()) - int(m_paragraphs.size() - 1);
 }
 
 TextBody::TextBody(QList<Paragraph> paragraphs) : m_paragraphs(std::move(paragraphs))
@@ -50,6 +52,8 @@ TextBody::TextBody(QList<Paragraph> paragraphs) : m_paragraphs(std::move(paragra
     if (m_paragraphs.isEmpty()) {
         m_paragraphs.append(Paragraph{});
     }
+    m_text = paragraphTexts().join(QStringLiteral("\r\n"));
+    m_units = int(m_text.size()) - int(m_paragraphs.size() - 1);
 }
 
 QStringList TextBody::paragraphTexts() const
@@ -63,16 +67,12 @@ QStringList TextBody::paragraphTexts() const
 
 QString TextBody::text() const
 {
-    return paragraphTexts().join(QStringLiteral("\r\n"));
+    return m_text;
 }
 
 int TextBody::unitCount() const
 {
-    int units = int(m_paragraphs.size()) - 1;
-    for (const Paragraph& paragraph : m_paragraphs) {
-        units += int(paragraph.text.size());
-    }
-    return units;
+    return m_units;
 }
 
 std::pair<int, int> TextBody::span(int start, int length) const
@@ -90,11 +90,19 @@ std::pair<int, int> TextBody::span(int start, int length) const
     // Finds what lies at a 1-based position of the CR LF text, and its unit offset; on an LF
     // that is the start of the next paragraph.
     const auto locate = [this](int position) {
-        int first = 1;
-        int unit = 0;
-        for (qsizetype i = 0; i < m_paragraphs.size(); ++i) {
+        qsizetype i = m_hintParagraph < m_paragraphs.size() ? m_hintParagraph : 0;
+        int unit = i > 0 ? m_hintUnit : 0;
+        // Back from the paragraph found last to the one the position lies in or after.
+        while (i > 0 && position - 1 < unit + int(i)) {
+            --i;
+            unit -= int(m_paragraphs[i].text.size()) + 1;
+        }
+        int first = unit + int(i) + 1;
+        for (; i < m_paragraphs.size(); ++i) {
             const int length = int(m_paragraphs[i].text.size());
             if (position < first + length) {
+                m_hintParagraph = int(i);
+                m_hintUnit = unit;
                 return Located{Kind::Character, unit + position - first};
             }
             first += length;
@@ -134,13 +142,11 @@ std::pair<int, int> TextBody::span(int start, int length) const
 
 QString TextBody::textOf(int begin, int end) const
 {
-    QString result;
-    for (int unit = begin; unit < end; ++unit) {
-        const Cursor at = cursorAt(unit);
-        const QString& text = m_paragraphs[at.paragraph].text;
-        result += at.column < text.size() ? QString(text[at.column]) : QStringLiteral("\r\n");
+    if (end <= begin) {
+        return QString();
     }
-    return result;
+    const int from = textPosition(begin);
+    return m_text.mid(from, textPosition(end) - from);
 }
 
 int TextBody::replace(int begin, int end, const QString& text)
@@ -181,6 +187,13 @@ int TextBody::replace(int begin, int end, const QString& text)
     for (const QString& piece : pieces) {
         inserted += int(piece.size());
     }
+    const int removedFrom = begin + from.paragraph;
+    m_text.replace(removedFrom, std::max(begin, end) + to.paragraph - removedFrom,
+                   pieces.join(QStringLiteral("\r\n")));
+    m_units += inserted - (std::max(begin, end) - begin);
+    // Paragraphs before the one written into, and where it starts, are as they were.
+    m_hintParagraph = from.paragraph;
+    m_hintUnit = begin - from.column;
     return begin + inserted;
 }
 
@@ -211,25 +224,53 @@ void TextBody::setAlignment(int begin, int end, om::ParagraphAlignment alignment
 
 void TextBody::setFontSize(int begin, int end, float points)
 {
-    for (int unit = begin; unit < end; ++unit) {
-        const Cursor at = cursorAt(unit);
+    if (end <= begin) {
+        return;
+    }
+    Cursor at = cursorAt(begin);
+    for (int left = end - begin; left > 0 && at.paragraph < m_paragraphs.size(); ++at.paragraph) {
         Paragraph& paragraph = m_paragraphs[at.paragraph];
-        if (at.column < paragraph.sizes.size()) {
-            paragraph.sizes[at.column] = points;
-        }
+        const int taken = std::min(left, int(paragraph.text.size()) - at.column);
+        std::fill(paragraph.sizes.begin() + std::min<qsizetype>(at.column, paragraph.sizes.size()),
+                  paragraph.sizes.begin() + std::min<qsizetype>(at.column + taken, paragraph.sizes.size()),
+                  points);
+        left -= taken + 1; // the break after the paragraph takes one unit and has no size
+        at.column = 0;
     }
 }
 
 TextBody::Cursor TextBody::cursorAt(int offset) const
 {
-    for (qsizetype i = 0; i < m_paragraphs.size(); ++i) {
+    qsizetype i = m_hintParagraph < m_paragraphs.size() ? m_hintParagraph : 0;
+    int start = i > 0 ? m_hintUnit : 0;
+    while (i > 0 && offset < start) {
+        --i;
+        start -= int(m_paragraphs[i].text.size()) + 1;
+    }
+    for (; i < m_paragraphs.size(); ++i) {
         const int length = int(m_paragraphs[i].text.size());
-        if (offset <= length) {
-            return Cursor{int(i), std::max(0, offset)};
+        if (offset - start <= length) {
+            m_hintParagraph = int(i);
+            m_hintUnit = start;
+            return Cursor{int(i), std::max(0, offset - start)};
         }
-        offset -= length + 1;
+        start += length + 1;
     }
     return Cursor{int(m_paragraphs.size()) - 1, int(m_paragraphs.last().text.size())};
+}
+
+int TextBody::textPosition(int offset) const
+{
+    if (offset >= m_units) {
+        return int(m_text.size());
+    }
+    if (offset <= 0) {
+        return 0;
+    }
+    const Cursor at = cursorAt(offset);
+    // cursorAt left the hint on the cursor's paragraph: its first unit, and one more position
+    // for each break before it, which the CR LF text writes as two.
+    return m_hintUnit + at.paragraph + at.column;
 }
 
 std::pair<int, int> TextBody::paragraphsOf(int begin, int end) const

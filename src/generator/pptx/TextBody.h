@@ -71,11 +71,22 @@ private:
         int paragraph = 0;
         int column = 0; // == the paragraph's length at its break or at the end of the text
     };
+    // Searched from the paragraph found last, forwards or back: placement works at the end of
+    // the text, so each step costs the paragraphs it moves over, not all of them.
     Cursor cursorAt(int offset) const;
+    // Where units start in the CR LF text.
+    int textPosition(int offset) const;
     // The paragraphs that a span touches; an empty span touches the paragraph it lies in.
     std::pair<int, int> paragraphsOf(int begin, int end) const;
 
     QList<Paragraph> m_paragraphs;
+    // The CR LF text and its unit count, kept in step by replace(), so reading the whole text
+    // after every line costs nothing and reading a part costs that part.
+    QString m_text;
+    int m_units = 0;
+    // The paragraph found last and the unit its text starts at.
+    mutable int m_hintParagraph = 0;
+    mutable int m_hintUnit = 0;
 };
 
 } // namespace deckwright::pptx

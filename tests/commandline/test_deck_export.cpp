@@ -116,6 +116,34 @@ Plan trickyPlan()
     return tricky;
 }
 
+// The plan above with a Pricing comparison: two points, then a table of three products in four
+// columns whose price column is right-aligned, then a point below it.
+const QStringList kPricingHeader{"Product", "Maker", "Finish", "Price"};
+const QList<QStringList> kPricingRows{{"Lumen", "Ours", "Brass", "129.00"},
+                                      {"Arco Mini", "Rival A", "Steel", "99.50"},
+                                      {"Halo Pro", "Rival B", "Walnut", "189.00"}};
+
+const PlanSection& pricingSection()
+{
+    for (const PlanSection& section : PlanSections::all()) {
+        if (section.caption == QLatin1String("Pricing")) {
+            return section;
+        }
+    }
+    throw std::logic_error("no Pricing section");
+}
+
+Plan tablePlan()
+{
+    Plan withTable = plan();
+    withTable.statements[pricingSection().key] =
+        QStringLiteral("Priced against the lamps buyers compare us with\r\n- Lumen sits mid-range\r\n"
+                       "| Product | Maker | Finish | Price |\r\n|:---|:---:|---|---:|\r\n"
+                       "| Lumen | Ours | Brass | 129.00 |\r\n| Arco Mini | Rival A | Steel | 99.50 |\r\n"
+                       "| Halo Pro | Rival B | Walnut | 189.00 |");
+    return withTable;
+}
+
 QString run(const QString& program, const QStringList& arguments)
 {
     QProcess process;
@@ -498,6 +526,143 @@ private slots:
         QCOMPARE(scale == 100000, officeScale == 100000);
     }
 
+    // A pipe table is one native table on every path: the header row marked, the cells exact,
+    // the price column right-aligned, the points above it, all inside the body's frame.
+    void tablesOnEveryPath_data()
+    {
+        QTest::addColumn<QString>("deck");
+        QTest::addColumn<bool>("byOffice");
+        QTest::newRow("pptx, direct") << QStringLiteral("tables.pptx") << false;
+        QTest::newRow("pptx, office") << QStringLiteral("tables-office.pptx") << true;
+        QTest::newRow("odp") << QStringLiteral("tables.odp") << true;
+        QTest::newRow("pdf") << QStringLiteral("tables.pdf") << true;
+    }
+
+    void tablesOnEveryPath()
+    {
+        QFETCH(QString, deck);
+        QFETCH(bool, byOffice);
+        const QString planFile = m_folder.filePath(QStringLiteral("tables.md"));
+        QFile file(planFile);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(PlanFile::write(tablePlan())) > 0);
+        file.close();
+        DeckCommand::Request request = this->request(m_folder.filePath(deck));
+        request.planFile = planFile;
+        request.forceOffice = byOffice;
+        QString messages;
+        QTextStream err(&messages);
+        QCOMPARE(DeckCommand::exportDeck(store(), request, err), 0);
+        QVERIFY2(!messages.contains(QStringLiteral("overflows")), qPrintable(messages));
+
+        const PlanSection& pricing = pricingSection();
+        const QString programTemplate =
+            qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/marketing_plan.pptx");
+        const SavedRectangle frame = savedRectangle(programTemplate, pricing.slide, pricing.shapeName);
+        const auto inside = [&](double left, double top, double right, double bottom) {
+            return left >= frame.left - 1 && top >= frame.top - 1 && right <= frame.left + frame.width + 1 &&
+                   bottom <= frame.top + frame.height + 1;
+        };
+        if (deck.endsWith(QStringLiteral(".pdf"))) {
+            // Every word of the section lies inside the frame on its page.
+            const QString boxes = run(QStringLiteral("pdftotext"),
+                                      {QStringLiteral("-bbox"), QStringLiteral("-f"),
+                                       QString::number(pricing.slide), QStringLiteral("-l"),
+                                       QString::number(pricing.slide), request.deck, QStringLiteral("-")});
+            static const QRegularExpression word(
+                QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                               "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+            QStringList expected = kPricingHeader + QStringList{"Priced", "mid-range"};
+            for (const QStringList& row : kPricingRows) {
+                expected += row.join(QLatin1Char(' ')).split(QLatin1Char(' '));
+            }
+            for (auto match = word.globalMatch(boxes); match.hasNext();) {
+                const auto found = match.next();
+                if (expected.removeOne(found.captured(5))) {
+                    QVERIFY2(inside(found.captured(1).toDouble(), found.captured(2).toDouble(),
+                                    found.captured(3).toDouble(), found.captured(4).toDouble()),
+                             qPrintable(found.captured(0)));
+                }
+            }
+            QCOMPARE(expected, QStringList());
+            return;
+        }
+        QString pptx = request.deck;
+        if (deck.endsWith(QStringLiteral(".odp"))) {
+            // Read back through the office: it writes its own presentation as Office Open XML.
+            run(QStringLiteral("/usr/lib/libreoffice/program/soffice"),
+                m_personalOffice.privateProfileArguments(QStringLiteral("convert")) +
+                    QStringList{QStringLiteral("--convert-to"), QStringLiteral("pptx"),
+                                QStringLiteral("--outdir"), m_folder.filePath(QStringLiteral("from-odp")),
+                                request.deck});
+            pptx = m_folder.filePath(QStringLiteral("from-odp/tables.pptx"));
+        }
+        const QList<SavedTable> tables = savedTables(pptx, pricing.slide);
+        QCOMPARE(tables.size(), 1);
+        const SavedTable& table = tables.first();
+        // The office's own Office Open XML writer leaves the header mark out; in its own format
+        // the table keeps it.
+        if (!byOffice) {
+            QVERIFY(table.firstRow);
+        } else if (deck.endsWith(QStringLiteral(".odp"))) {
+            QVERIFY(part(request.deck, QStringLiteral("content.xml"))
+                        .contains("table:use-first-row-styles=\"true\""));
+        }
+        QCOMPARE(table.gridColumns, 4);
+        QCOMPARE(table.rows, QList<QStringList>{kPricingHeader} + kPricingRows);
+        for (int row = 1; row < 4; ++row) {
+            QCOMPARE(table.aligned[row][3], QStringLiteral("r"));
+        }
+        const QList<SavedParagraph> points = savedParagraphs(pptx, pricing.slide, pricing.shapeName);
+        QVERIFY(points.size() >= 2);
+        QCOMPARE(points[0].text, QStringLiteral("Priced against the lamps buyers compare us with"));
+        QCOMPARE(points[1].text, QStringLiteral("\t- Lumen sits mid-range"));
+        const SavedRectangle body = savedRectangle(pptx, pricing.slide, pricing.shapeName);
+        QVERIFY2(body.top + body.height <= table.rectangle.top + 0.5, "the table lies under the points");
+        const SavedRectangle& t = table.rectangle;
+        QVERIFY(inside(t.left, t.top, t.left + t.width, t.top + t.height));
+        if (byOffice) {
+            return;
+        }
+        checkSchema(pptx, pricing.slide);
+        // The table touches its own slide only: every other part is the same as in the deck of the
+        // same plan without it.
+        DeckCommand::Request plain = this->request(m_folder.filePath(QStringLiteral("no-tables.pptx")));
+        QCOMPARE(DeckCommand::exportDeck(store(), plain, err), 0);
+        const QString pricingPart = QStringLiteral("ppt/slides/slide%1.xml").arg(pricing.slide);
+        for (const QString& name : run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), pptx})
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            QVERIFY2((part(pptx, name) == part(plain.deck, name)) == (name != pricingPart), qPrintable(name));
+        }
+    }
+
+    // A table too long for its slide even at the smallest type is written whole, and the command
+    // line names the slide.
+    void overflowingTableIsWrittenAndNamed()
+    {
+        Plan tall = plan();
+        QStringList lines{QStringLiteral("| Item | Cost |"), QStringLiteral("|---|---:|")};
+        for (int row = 1; row <= 200; ++row) {
+            lines << QStringLiteral("| Part %1 | %1.00 |").arg(row);
+        }
+        tall.statements[pricingSection().key] = lines.join(QStringLiteral("\r\n"));
+        const QString planFile = m_folder.filePath(QStringLiteral("tall.md"));
+        QFile file(planFile);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(PlanFile::write(tall)) > 0);
+        file.close();
+        DeckCommand::Request request = this->request(m_folder.filePath(QStringLiteral("tall.pptx")));
+        request.planFile = planFile;
+        QString messages;
+        QTextStream err(&messages);
+        QCOMPARE(DeckCommand::exportDeck(store(), request, err), 0);
+        QVERIFY2(
+            messages.contains(QStringLiteral("slide %1 (Pricing) overflows").arg(pricingSection().slide)),
+            qPrintable(messages));
+        const QList<SavedTable> tables = savedTables(request.deck, pricingSection().slide);
+        QCOMPARE(tables.size(), 1);
+        QCOMPARE(tables.first().rows.size(), 201);
+        QCOMPARE(tables.first().rows.last(), (QStringList{"Part 200", "200.00"}));
+    }
+
     // The direct deck is one the office opens and any XML reader reads, and the same plan and
     // template give the same bytes. A team's template keeps its extra slide and shape as they are.
     void directDeckOpensInTheOffice_data()
@@ -597,6 +762,31 @@ private:
             {QStringLiteral("-p"), pptx, QString(name).replace(QLatin1Char('['), QStringLiteral("[[]"))});
         unzip.waitForFinished(30000);
         return unzip.readAllStandardOutput();
+    }
+
+    // The slide validates against the Office Open XML schemas, read as a reader that knows only
+    // the standard's namespaces reads it: markup-compatibility choices resolved to their fallback.
+    void checkSchema(const QString& pptx, int slide)
+    {
+        const QString schema = qEnvironmentVariable("DECKWRIGHT_SOURCE_DIR") +
+                               QStringLiteral("/../shared/ooxml-schemas/all.xsd");
+        if (!QFile::exists(schema)) {
+            QSKIP("The Office Open XML schemas are not beside the project.");
+        }
+        static const QRegularExpression choice(
+            QStringLiteral("<mc:AlternateContent>.*?<mc:Fallback>(.*?)</mc:Fallback></mc:AlternateContent>"),
+            QRegularExpression::DotMatchesEverythingOption);
+        const QString xml = QString::fromUtf8(part(pptx, QStringLiteral("ppt/slides/slide%1.xml").arg(slide)))
+                                .replace(choice, QStringLiteral("\\1"));
+        const QString resolved = m_folder.filePath(QStringLiteral("slide-resolved.xml"));
+        QFile out(resolved);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(xml.toUtf8()) > 0);
+        out.close();
+        QProcess lint;
+        lint.start(QStringLiteral("xmllint"),
+                   {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, resolved});
+        QVERIFY(lint.waitForFinished(60000));
+        QVERIFY2(lint.exitCode() == 0, lint.readAllStandardError().constData());
     }
 
     // A team's own touches: a copy of the last slide after it, and a note on slide 2.

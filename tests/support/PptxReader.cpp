@@ -95,4 +95,101 @@ int savedFontScale(const QString& pptxPath, int slide, const QString& shapeName)
     return 0;
 }
 
+namespace {
+
+constexpr double kEmuPerPoint = 12700.0;
+
+// Reads an <a:xfrm> or <p:xfrm>; the reader stands on its start and ends on its end.
+SavedRectangle readTransform(QXmlStreamReader& xml)
+{
+    SavedRectangle rectangle;
+    for (int depth = 1; depth > 0 && !xml.atEnd();) {
+        xml.readNext();
+        if (xml.isEndElement()) {
+            --depth;
+        } else if (xml.isStartElement()) {
+            ++depth;
+            const auto attributes = xml.attributes();
+            if (xml.name() == QLatin1String("off")) {
+                rectangle.left = attributes.value(QLatin1String("x")).toDouble() / kEmuPerPoint;
+                rectangle.top = attributes.value(QLatin1String("y")).toDouble() / kEmuPerPoint;
+            } else if (xml.name() == QLatin1String("ext")) {
+                rectangle.width = attributes.value(QLatin1String("cx")).toDouble() / kEmuPerPoint;
+                rectangle.height = attributes.value(QLatin1String("cy")).toDouble() / kEmuPerPoint;
+            }
+        }
+    }
+    return rectangle;
+}
+
+} // namespace
+
+QList<SavedTable> savedTables(const QString& pptxPath, int slide)
+{
+    QXmlStreamReader xml(slideXml(pptxPath, slide));
+    QList<SavedTable> tables;
+    SavedRectangle frame;
+    bool firstParagraph = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement()) {
+            continue;
+        }
+        const auto name = xml.name();
+        if (name == QLatin1String("graphicFrame")) {
+            frame = SavedRectangle{};
+        } else if (name == QLatin1String("xfrm")) {
+            frame = readTransform(xml);
+        } else if (name == QLatin1String("tbl")) {
+            tables.append(SavedTable{});
+            tables.last().rectangle = frame;
+        } else if (tables.isEmpty()) {
+            continue;
+        } else if (name == QLatin1String("tblPr")) {
+            const auto first = xml.attributes().value(QLatin1String("firstRow"));
+            tables.last().firstRow = first == QLatin1String("1") || first == QLatin1String("true");
+        } else if (name == QLatin1String("gridCol")) {
+            ++tables.last().gridColumns;
+        } else if (name == QLatin1String("tr")) {
+            tables.last().rows.append(QStringList());
+            tables.last().aligned.append(QStringList());
+        } else if (name == QLatin1String("tc")) {
+            tables.last().rows.last().append(QString());
+            tables.last().aligned.last().append(QString());
+            firstParagraph = true;
+        } else if (name == QLatin1String("p") && !tables.last().rows.isEmpty()) {
+            if (!firstParagraph) {
+                tables.last().rows.last().last() += QLatin1Char('\n');
+            }
+            firstParagraph = false;
+        } else if (name == QLatin1String("pPr") && !tables.last().rows.isEmpty() &&
+                   tables.last().rows.last().last().isEmpty()) {
+            tables.last().aligned.last().last() = xml.attributes().value(QLatin1String("algn")).toString();
+        } else if (name == QLatin1String("t") && !tables.last().rows.isEmpty()) {
+            tables.last().rows.last().last() += xml.readElementText();
+        }
+    }
+    return tables;
+}
+
+SavedRectangle savedRectangle(const QString& pptxPath, int slide, const QString& shapeName)
+{
+    QXmlStreamReader xml(slideXml(pptxPath, slide));
+    bool inWantedShape = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (xml.name() == QLatin1String("cNvPr")) {
+            inWantedShape = xml.attributes().value(QLatin1String("name")) == shapeName;
+        } else if (inWantedShape && xml.name() == QLatin1String("xfrm")) {
+            return readTransform(xml);
+        }
+    }
+    throw std::runtime_error(QStringLiteral("slide %1 of %2 has no placed shape %3")
+                                 .arg(slide)
+                                 .arg(pptxPath, shapeName)
+                                 .toStdString());
+}
+
 } // namespace deckwright::test

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace deckwright::test {
 
@@ -22,5 +23,29 @@ QList<SavedParagraph> savedParagraphs(const QString& pptxPath, int slide, const 
 // The shrink the shape's text is shown with: <a:normAutofit>'s fontScale in thousandths of a
 // percent, 100000 when it names none, 0 when the shape's text is not shrunk on overflow at all.
 int savedFontScale(const QString& pptxPath, int slide, const QString& shapeName);
+
+// A shape's place on its slide, in points.
+struct SavedRectangle
+{
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+};
+
+// A table of a slide as the file holds it.
+struct SavedTable
+{
+    bool firstRow = false;
+    int gridColumns = 0;
+    QList<QStringList> rows;    // each cell's text, its paragraphs joined by LF
+    QList<QStringList> aligned; // each cell's first paragraph's algn, empty where it names none
+    SavedRectangle rectangle;
+};
+
+// The tables of slide `slide`, in the order of its shape tree.
+QList<SavedTable> savedTables(const QString& pptxPath, int slide);
+// The rectangle of the shape named `shapeName`; throws std::runtime_error when it has none.
+SavedRectangle savedRectangle(const QString& pptxPath, int slide, const QString& shapeName);
 
 } // namespace deckwright::test

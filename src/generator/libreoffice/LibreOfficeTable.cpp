@@ -9,8 +9,11 @@
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/drawing/XShapes.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
@@ -146,6 +149,25 @@ void LibreOfficeTable::setFirstRow(bool header)
 {
     officeCall([&] {
         const uno::Reference<css::beans::XPropertySet> properties(m_shape, uno::UNO_QUERY_THROW);
+        // The header marks are kept, and written into the file, only for a table that follows a
+        // table design: the presentation's default one, or its first.
+        uno::Reference<css::container::XIndexAccess> design;
+        properties->getPropertyValue("TableTemplate") >>= design;
+        if (!design.is()) {
+            const uno::Reference<css::style::XStyleFamiliesSupplier> supplier(m_document->model(),
+                                                                              uno::UNO_QUERY_THROW);
+            const uno::Reference<css::container::XNameAccess> designs(
+                supplier->getStyleFamilies()->getByName("table"), uno::UNO_QUERY_THROW);
+            const uno::Sequence<rtl::OUString> names = designs->getElementNames();
+            if (designs->hasByName("default")) {
+                designs->getByName("default") >>= design;
+            } else if (names.hasElements()) {
+                designs->getByName(names[0]) >>= design;
+            }
+            if (design.is()) {
+                properties->setPropertyValue("TableTemplate", uno::Any(design));
+            }
+        }
         properties->setPropertyValue("UseFirstRowStyle", uno::Any(header));
         properties->setPropertyValue("UseBandingRowStyle", uno::Any(true));
         // The table design may draw the first row like the others; bold type marks it in any.

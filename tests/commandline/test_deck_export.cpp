@@ -558,8 +558,10 @@ private slots:
         const QString programTemplate =
             qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/marketing_plan.pptx");
         const SavedRectangle frame = savedRectangle(programTemplate, pricing.slide, pricing.shapeName);
+        // A word's box reaches up to its font's ascent, a little above a first line set at the top
+        // of a frame without inner margin.
         const auto inside = [&](double left, double top, double right, double bottom) {
-            return left >= frame.left - 1 && top >= frame.top - 1 && right <= frame.left + frame.width + 1 &&
+            return left >= frame.left - 1 && top >= frame.top - 3 && right <= frame.left + frame.width + 1 &&
                    bottom <= frame.top + frame.height + 1;
         };
         if (deck.endsWith(QStringLiteral(".pdf"))) {

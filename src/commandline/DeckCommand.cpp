@@ -7,7 +7,7 @@
 #include "generator/TemplateChoice.h"
 #include "generator/pptx/PptxAutomation.h"
 #include "plan/PlanSections.h"
-#include "shell/FileDescriptor.h"
+#include "shell/FileReplacement.h"
 #include "shell/MessageSeam.h"
 #include "shell/SettingsStore.h"
 #include "shell/SystemError.h"
@@ -155,119 +155,25 @@ private:
     std::thread m_thread;
 };
 
-// The deck's file beside its destination, made by us and then only ever reached through its
-// descriptor: in a folder where others may rename entries, whatever they swap in under its name
-// is never written, never has its mode changed and is never renamed over the destination.
-class PartialDeck
+// Copies the saved deck into the file beside the destination and renames it over the
+// destination. Returns an error message, or empty on success.
+QString commit(FileReplacement& partial, const QString& saved)
 {
-public:
-    // Throws nothing; error() is set when the file could not be made.
-    explicit PartialDeck(const QFileInfo& destination)
-    {
-        m_folder.reset(::open(QFile::encodeName(destination.absolutePath()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (m_folder.get() < 0) {
-            m_error = errno;
-            return;
-        }
-        m_destinationName = QFile::encodeName(destination.fileName());
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            m_name = QFile::encodeName(QStringLiteral(".%1.%2.%3")
-                                           .arg(destination.completeBaseName())
-                                           .arg(QRandomGenerator::system()->generate64(), 0, 36)
-                                           .arg(destination.suffix()));
-            m_file.reset(::openat(m_folder.get(), m_name.constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (m_file.get() >= 0 || errno != EEXIST) {
-                break;
-            }
-        }
-        struct stat status = {};
-        if (m_file.get() < 0 || ::fstat(m_file.get(), &status) != 0) {
-            m_error = errno;
-            m_file.reset();
-            return;
-        }
-        m_device = status.st_dev;
-        m_inode = status.st_ino;
+    QFile source(saved);
+    if (!source.open(QIODevice::ReadOnly)) {
+        return source.errorString();
     }
-    ~PartialDeck()
-    {
-        if (m_file.get() >= 0 && isStillOurs()) {
-            ::unlinkat(m_folder.get(), m_name.constData(), 0);
-        }
-    }
-    PartialDeck(const PartialDeck&) = delete;
-    PartialDeck& operator=(const PartialDeck&) = delete;
-
-    int error() const { return m_error; }
-
-    // Copies the saved deck into the file, gives it the destination's mode, and renames it over
-    // the destination. Returns an error message, or empty on success.
-    QString commit(const QString& saved)
-    {
-        QFile source(saved);
-        if (!source.open(QIODevice::ReadOnly)) {
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
             return source.errorString();
         }
-        while (!source.atEnd()) {
-            const QByteArray chunk = source.read(1 << 20);
-            if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
-                return source.errorString();
-            }
-            for (qsizetype done = 0; done < chunk.size();) {
-                const ssize_t written =
-                    ::write(m_file.get(), chunk.constData() + done, size_t(chunk.size() - done));
-                if (written < 0 && errno != EINTR) {
-                    return systemError(errno);
-                }
-                done += std::max<ssize_t>(written, 0);
-            }
+        if (!partial.write(chunk)) {
+            return partial.error();
         }
-        if (::fchmod(m_file.get(), destinationMode()) != 0 || ::fsync(m_file.get()) != 0) {
-            return systemError(errno);
-        }
-        if (!isStillOurs()) {
-            return QStringLiteral("someone else replaced the file it was being written to");
-        }
-        if (::renameat(m_folder.get(), m_name.constData(), m_folder.get(), m_destinationName.constData()) !=
-            0) {
-            return systemError(errno);
-        }
-        m_file.reset();
-        return {};
     }
-
-private:
-    bool isStillOurs() const
-    {
-        struct stat status = {};
-        return ::fstatat(m_folder.get(), m_name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-               status.st_dev == m_device && status.st_ino == m_inode;
-    }
-
-    // A deck replaced keeps the mode its owner gave it (a private one stays private); a new one
-    // gets what any program's new file gets, since a deck is meant to be shared.
-    mode_t destinationMode() const
-    {
-        struct stat status = {};
-        if (::fstatat(m_folder.get(), m_destinationName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(status.st_mode)) {
-            return status.st_mode & 07777;
-        }
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return 0666 & ~mask;
-    }
-
-    FileDescriptor m_folder;
-    FileDescriptor m_file;
-    QByteArray m_name;
-    QByteArray m_destinationName;
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
-    int m_error = 0;
-};
+    return partial.commit() ? QString() : partial.error();
+}
 
 // A run without a window has nobody to watch the slides fill, so it does not pause.
 class NoPauses
@@ -306,10 +212,12 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
     if (destination.isDir()) {
         return fail(err, QStringLiteral("%1 is a folder").arg(request.deck));
     }
-    PartialDeck partial(destination);
-    if (partial.error() != 0) {
-        return fail(
-            err, QStringLiteral("%1 cannot be written: %2").arg(request.deck, systemError(partial.error())));
+    // Whatever stands under the deck's name, a link included, is replaced as a name; a deck
+    // replaced keeps the mode its owner gave it, and a new one is meant to be shared.
+    FileReplacement partial(request.deck,
+                            {FileReplacement::AtLink::ReplaceName, FileReplacement::Mode::KeepOld});
+    if (partial.failed()) {
+        return fail(err, QStringLiteral("%1 cannot be written: %2").arg(request.deck, partial.error()));
     }
     const StopOnSignals stopOnSignals;
     // The run's working copy, the saved deck and the office's temporary files all go to a folder
@@ -454,7 +362,7 @@ int exportDeck(const SettingsStore& store, const Request& request, QTextStream& 
     if (StopOnSignals::stopped()) {
         return StopOnSignals::report(err);
     }
-    if (const QString problem = partial.commit(saved); !problem.isEmpty()) {
+    if (const QString problem = commit(partial, saved); !problem.isEmpty()) {
         return fail(err, QStringLiteral("%1 could not be written: %2").arg(request.deck, problem));
     }
     err << "Wrote " << request.deck << '\n';

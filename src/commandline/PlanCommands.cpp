@@ -3,16 +3,15 @@
 #include "commandline/StoredPlan.h"
 #include "plan/PlanFile.h"
 #include "shell/FileDescriptor.h"
+#include "shell/FileReplacement.h"
 #include "shell/SettingsStore.h"
 #include "shell/SystemError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTextStream>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,6 +34,7 @@ bool writeAll(int fd, const QByteArray& contents)
             continue;
         }
         if (n <= 0) {
+            errno = n == 0 ? ENOSPC : errno;
             return false;
         }
         written += n;
@@ -58,92 +58,6 @@ bool writeNewPrivateFile(const QString& path, const QByteArray& contents)
         return false;
     }
     return true;
-}
-
-// Holds off Ctrl+C and termination while a file is being put in place, so that an interruption
-// leaves the old file or the new one and never the partial file beside it; a signal that came
-// meanwhile takes effect when the file is in place.
-class SignalsHeld
-{
-public:
-    SignalsHeld()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-            sigaddset(&held, signal);
-        }
-        ::pthread_sigmask(SIG_BLOCK, &held, &m_before);
-    }
-    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t m_before;
-};
-
-// Writes contents under the name `path`, whole or not at all: into a new file beside it, then
-// renamed over it. Everything happens relative to the folder's descriptor, on names only, so
-// the file written is the one named: a link found under the name is refused rather than
-// followed (it could lead into another user's folder, or onto a file the user never named),
-// and one put there meanwhile is replaced as a name by the rename. An earlier file keeps its
-// mode, so a plan the user made private stays private; a new one gets the usual mode of the
-// user's new files. Returns an empty text, or why nothing was written.
-QString replaceFile(const QString& path, const QByteArray& contents)
-{
-    const QFileInfo info(path);
-    const QByteArray name = QFile::encodeName(info.fileName());
-    if (name.isEmpty() || name == "." || name == "..") {
-        return QStringLiteral("it names no file");
-    }
-    const FileDescriptor folder(
-        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) {
-        return systemError(errno);
-    }
-    const mode_t umask = ::umask(0);
-    ::umask(umask);
-    mode_t mode = 0666 & ~umask;
-    struct stat existing = {};
-    if (::fstatat(folder.get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISLNK(existing.st_mode)) {
-            return QStringLiteral("it is a symbolic link (to %1); Deckwright writes only the file named, "
-                                  "so give the path of the file itself")
-                .arg(info.symLinkTarget());
-        }
-        if (!S_ISREG(existing.st_mode)) {
-            return QStringLiteral("it is not a plain file");
-        }
-        mode = existing.st_mode & 07777;
-    } else if (errno != ENOENT) {
-        return systemError(errno);
-    }
-
-    const SignalsHeld held;
-    QByteArray partial;
-    FileDescriptor file;
-    for (int attempt = 0; attempt < 100 && file.get() < 0; ++attempt) {
-        partial = "." + name + "." + QByteArray::number(QRandomGenerator::system()->generate(), 36);
-        file.reset(::openat(folder.get(), partial.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (file.get() < 0 && errno != EEXIST) {
-            break;
-        }
-    }
-    if (file.get() < 0) {
-        return systemError(errno);
-    }
-    const bool complete = writeAll(file.get(), contents) && ::fchmod(file.get(), mode) == 0 &&
-                          ::fsync(file.get()) == 0 && file.close() == 0 &&
-                          ::renameat(folder.get(), partial.constData(), folder.get(), name.constData()) == 0;
-    if (!complete) {
-        const int error = errno;
-        ::unlinkat(folder.get(), partial.constData(), 0);
-        return systemError(error);
-    }
-    ::fsync(folder.get()); // the rename itself survives a power cut
-    return {};
 }
 
 // Saves the plan stored so far under a name not taken yet; the path, or an empty one.
@@ -231,7 +145,10 @@ int exportPlan(const SettingsStore& store, const QString& destination, QIODevice
         }
         return 0;
     }
-    if (const QString why = replaceFile(destination, contents); !why.isEmpty()) {
+    // A link under the name is refused rather than followed: it could lead into another user's
+    // folder, or onto a file the user never named.
+    constexpr FileReplacement::Policy policy{FileReplacement::AtLink::Refuse, FileReplacement::Mode::KeepOld};
+    if (const QString why = FileReplacement::replace(destination, contents, policy); !why.isEmpty()) {
         return fail(err, QStringLiteral("the plan could not be written to %1: %2").arg(destination, why));
     }
     return 0;

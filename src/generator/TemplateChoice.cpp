@@ -2,13 +2,13 @@
 
 #include "generator/WorkingCopy.h"
 #include "shell/FileDescriptor.h"
+#include "shell/FileReplacement.h"
 #include "shell/PrivatePaths.h"
 #include "shell/SystemError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
@@ -95,26 +95,21 @@ QStringList readChoice(int folderFd, const QString& folder, QString* why)
 
 // Writes bytes to name in folder through a fresh private file renamed over it, so the name holds
 // either the old content or the new, and a link planted there is replaced, never written through.
-void replaceFile(const QString& folder, const QString& name, const std::function<bool(QFile&)>& write)
+void replaceFile(const QString& folder, const QString& name,
+                 const std::function<bool(FileReplacement&)>& write)
 {
-    QTemporaryFile part(QDir(folder).filePath(QStringLiteral(".%1.XXXXXX").arg(name)));
-    if (!part.open() || !write(part) || !part.flush()) {
-        throw TemplateChoiceError(QStringLiteral("%1 could not be written: %2.")
-                                      .arg(QDir(folder).filePath(name), part.errorString()));
+    FileReplacement part(QDir(folder).filePath(name),
+                         {FileReplacement::AtLink::ReplaceName, FileReplacement::Mode::Private});
+    if (!write(part) || !part.commit()) {
+        throw TemplateChoiceError(
+            QStringLiteral("%1 could not be written: %2.").arg(QDir(folder).filePath(name), part.error()));
     }
-    part.close();
-    if (::rename(QFile::encodeName(part.fileName()).constData(),
-                 QFile::encodeName(QDir(folder).filePath(name)).constData()) != 0) {
-        throw TemplateChoiceError(QStringLiteral("%1 could not be written: %2.")
-                                      .arg(QDir(folder).filePath(name), systemError(errno)));
-    }
-    part.setAutoRemove(false);
 }
 
 void writeChoice(const QString& folder, const QString& value, const QString& origin)
 {
-    replaceFile(folder, kChoiceFile, [&](QFile& file) {
-        return file.write((value + QLatin1Char('\n') + origin + QLatin1Char('\n')).toUtf8()) >= 0;
+    replaceFile(folder, kChoiceFile, [&](FileReplacement& file) {
+        return file.write((value + QLatin1Char('\n') + origin + QLatin1Char('\n')).toUtf8());
     });
 }
 
@@ -263,10 +258,14 @@ QString useCopyOf(const QString& file, const QProcessEnvironment& environment)
         throw TemplateChoiceError(
             QStringLiteral("%1 could not be read: %2.").arg(file, source.errorString()));
     }
-    replaceFile(folder, name, [&](QFile& copy) {
+    replaceFile(folder, name, [&](FileReplacement& copy) {
         while (!source.atEnd()) {
             const QByteArray chunk = source.read(64 * 1024);
-            if (chunk.isEmpty() || copy.write(chunk) != chunk.size()) {
+            if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
+                throw TemplateChoiceError(
+                    QStringLiteral("%1 could not be read: %2.").arg(file, source.errorString()));
+            }
+            if (!copy.write(chunk)) {
                 return false;
             }
         }

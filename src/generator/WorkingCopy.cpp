@@ -1,13 +1,13 @@
 #include "generator/WorkingCopy.h"
 
 #include "shell/FileDescriptor.h"
+#include "shell/FileReplacement.h"
 #include "shell/PrivatePaths.h"
 #include "shell/SystemError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -20,39 +20,6 @@ namespace {
 
 const QString kTemplateBaseName = QStringLiteral("marketing_plan");
 const QString kWorkingCopyBaseName = QStringLiteral("marketing_plan_temp");
-
-bool writeAll(int fd, const char* data, ssize_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
-// Creates a file of our own beside the destination that nobody else has touched: O_EXCL and
-// O_NOFOLLOW refuse any name that already exists, a planted link included.
-int createFreshFile(int folderFd, QByteArray& name)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = QByteArrayLiteral(".") + QFile::encodeName(kWorkingCopyBaseName) +
-               QByteArrayLiteral(".part.") + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        const int fd =
-            ::openat(folderFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
-    }
-    errno = EEXIST;
-    return -1;
-}
 
 } // namespace
 
@@ -149,7 +116,6 @@ QString WorkingFolder::filePath(const QString& fileName) const
 void replaceWithCopy(const QString& templatePath, const WorkingFolder& folder, const QString& fileName)
 {
     const QString destination = folder.filePath(fileName);
-    const QByteArray targetName = QFile::encodeName(fileName);
 
     FileDescriptor source(::open(QFile::encodeName(templatePath).constData(), O_RDONLY | O_CLOEXEC));
     if (source.get() < 0) {
@@ -158,46 +124,36 @@ void replaceWithCopy(const QString& templatePath, const WorkingFolder& folder, c
             QStringLiteral("The template %1 could not be read: %2.").arg(templatePath, systemError(error)));
     }
 
-    QByteArray partName;
-    FileDescriptor part(createFreshFile(folder.descriptor(), partName));
-    if (part.get() < 0) {
-        const int error = errno;
+    // Whatever stands under the name, a link included, is swapped out whole and nothing behind
+    // it is touched; a failed copy leaves the earlier working copy as it was.
+    FileReplacement part(folder.descriptor(), folder.path(), fileName,
+                         {FileReplacement::AtLink::ReplaceName, FileReplacement::Mode::Private});
+    if (part.failed()) {
         throw WorkingCopyError(QStringLiteral("The working copy could not be created in %1: %2.")
-                                   .arg(folder.path(), systemError(error)));
+                                   .arg(folder.path(), part.error()));
     }
-    const auto fail = [&](const QString& what, int error) {
-        ::unlinkat(folder.descriptor(), partName.constData(), 0);
-        return WorkingCopyError(QStringLiteral("%1: %2.").arg(what, systemError(error)));
-    };
-
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t got = ::read(source.get(), buffer, sizeof buffer);
         if (got == 0) {
             break;
         }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
         if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             const int error = errno;
-            throw fail(QStringLiteral("The template %1 could not be read").arg(templatePath), error);
+            throw WorkingCopyError(QStringLiteral("The template %1 could not be read: %2.")
+                                       .arg(templatePath, systemError(error)));
         }
-        if (!writeAll(part.get(), buffer, got)) {
-            const int error = errno;
-            throw fail(QStringLiteral("The working copy %1 could not be written").arg(destination), error);
+        if (!part.write(QByteArrayView(buffer, got))) {
+            throw WorkingCopyError(QStringLiteral("The working copy %1 could not be written: %2.")
+                                       .arg(destination, part.error()));
         }
     }
-    if (part.close() != 0) {
-        const int error = errno;
-        throw fail(QStringLiteral("The working copy %1 could not be written").arg(destination), error);
-    }
-    // rename replaces the name itself: whatever stood at destination, a link included, is
-    // swapped out whole and nothing behind it is touched.
-    if (::renameat(folder.descriptor(), partName.constData(), folder.descriptor(), targetName.constData()) !=
-        0) {
-        const int error = errno;
-        throw fail(QStringLiteral("The working copy %1 could not be put in place").arg(destination), error);
+    if (!part.commit()) {
+        throw WorkingCopyError(QStringLiteral("The working copy %1 could not be put in place: %2.")
+                                   .arg(destination, part.error()));
     }
 }
 

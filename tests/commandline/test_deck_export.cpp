@@ -177,11 +177,13 @@ private slots:
     void writesEachFormat_data()
     {
         QTest::addColumn<QString>("deck");
-        // The mode of a deck already there, which the new one keeps; 0 for none.
+        // The mode of a deck already there, which the new one keeps; 0 for none, -1 for a link.
         QTest::addColumn<int>("earlierMode");
         QTest::newRow("pptx") << QStringLiteral("deck.pptx") << 0;
         QTest::newRow("odp, upper-case extension") << QStringLiteral("deck.ODP") << 0;
         QTest::newRow("pdf over a private one") << QStringLiteral("deck.pdf") << 0600;
+        // The name is replaced; the file the link led to is never written.
+        QTest::newRow("pptx over a link to another file") << QStringLiteral("linked.pptx") << -1;
     }
 
     void writesEachFormat()
@@ -189,7 +191,10 @@ private slots:
         QFETCH(QString, deck);
         QFETCH(int, earlierMode);
         const QString path = m_folder.filePath(deck);
-        if (earlierMode != 0) {
+        const QString linkTarget = m_folder.filePath(QStringLiteral("linked.txt"));
+        if (earlierMode < 0) {
+            QVERIFY(QFile::copy(m_planFile, linkTarget) && QFile::link(linkTarget, path));
+        } else if (earlierMode != 0) {
             QVERIFY(QFile::copy(m_planFile, path) &&
                     ::chmod(QFile::encodeName(path).constData(), earlierMode) == 0);
         }
@@ -218,7 +223,8 @@ private slots:
         QVERIFY2(QFile::exists(path), qPrintable(messages));
         const mode_t umask = ::umask(0);
         ::umask(umask);
-        QCOMPARE(modeOf(path), earlierMode != 0 ? mode_t(earlierMode) : 0666 & ~umask);
+        QCOMPARE(modeOf(path), earlierMode > 0 ? mode_t(earlierMode) : 0666 & ~umask);
+        QVERIFY(earlierMode >= 0 || readFile(linkTarget) == readFile(m_planFile));
         for (int slide = 1; slide <= 17; ++slide) {
             QVERIFY2(messages.contains(QStringLiteral("Slide %1 of 17").arg(slide)), qPrintable(messages));
         }

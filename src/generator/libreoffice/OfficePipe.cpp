@@ -1,6 +1,7 @@
 #include "generator/libreoffice/OfficePipe.h"
 
 #include "shell/FileDescriptor.h"
+#include "shell/FileReplacement.h"
 #include "shell/PrivatePaths.h"
 #include "shell/SystemError.h"
 
@@ -51,17 +52,9 @@ void remember(const QString& file, const QString& name)
     } catch (const UnsafePathError&) {
         return;
     }
-    const QString part = file + QStringLiteral(".part");
-    const QByteArray partPath = QFile::encodeName(part);
-    ::unlink(partPath.constData());
-    FileDescriptor fd(
-        ::open(partPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    const QByteArray bytes = name.toLatin1() + '\n';
-    if (fd.get() < 0 || ::write(fd.get(), bytes.constData(), size_t(bytes.size())) != bytes.size() ||
-        ::close(fd.release()) != 0 ||
-        ::rename(partPath.constData(), QFile::encodeName(file).constData()) != 0) {
-        ::unlink(partPath.constData());
-    }
+    // Nothing is said when this fails: the name is then only not remembered.
+    FileReplacement::replace(file, name.toLatin1() + '\n',
+                             {FileReplacement::AtLink::ReplaceName, FileReplacement::Mode::Private});
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 // counted from 1 and text positions are 1-based. Every operation may throw AutomationError.
 // Objects hold references into the running office; dropping the last pointer releases them.
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <stdexcept>
 
@@ -29,6 +31,28 @@ template <class T> std::shared_ptr<T> required(std::shared_ptr<T> object, const 
     }
     return object;
 }
+
+// Shapes.AddChart's chart types, as far as a plan's charts go: a pie, clustered bars (drawn
+// across), clustered columns (drawn up) and lines with markers.
+enum class ChartType { Pie, Bar, Column, Line };
+
+// What a chart shows, as its data sheet holds it: a header row (the categories' heading, then a
+// name per series), then a row per category with its name and a value per series.
+struct ChartContent
+{
+    ChartType type = ChartType::Column;
+    // Shown above the chart; none when empty.
+    QString title;
+    QString categoryHeader;
+    QStringList categories;
+    QStringList seriesNames;
+    // One list per series, a value per category.
+    QList<QList<double>> values;
+    // How the values read on the axis and in the sheet, as spreadsheets write number formats
+    // ("General", "0.0", "#,##0", "0\"%\"", "\"$\"#,##0"). A pie's labels show each slice's share
+    // of the whole in whole percent whatever this says.
+    QString numberFormat = QStringLiteral("General");
+};
 
 class Application;
 class Presentation;

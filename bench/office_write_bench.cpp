@@ -108,6 +108,10 @@ public:
     {
         timed("setFontSize", [&] { m_inner->setFontSize(points); });
     }
+    void setParagraphAlignment(om::ParagraphAlignment alignment) override
+    {
+        timed("setParagraphAlignment", [&] { m_inner->setParagraphAlignment(alignment); });
+    }
 
 private:
     std::shared_ptr<om::TextRange> m_inner;

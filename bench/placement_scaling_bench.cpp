@@ -83,6 +83,10 @@ public:
     void setBulletVisible(bool visible) override { m_inner->setBulletVisible(visible); }
     void setBulletType(om::BulletType type) override { m_inner->setBulletType(type); }
     void setFontSize(float points) override { m_inner->setFontSize(points); }
+    void setParagraphAlignment(om::ParagraphAlignment alignment) override
+    {
+        m_inner->setParagraphAlignment(alignment);
+    }
 
 private:
     std::shared_ptr<om::TextRange> m_inner;

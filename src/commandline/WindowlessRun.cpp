@@ -1,9 +1,12 @@
 #include "commandline/WindowlessRun.h"
 
-#include "commandline/DeckCommand.h"
-#include "commandline/PlanCommands.h"
-#include "commandline/SpellingReport.h"
-#include "commandline/TemplateCommands.h"
+#include "commandline/CheckSpellingCommand.h"
+#include "commandline/CheckTemplateCommand.h"
+#include "commandline/Commands.h"
+#include "commandline/ExportDeckCommand.h"
+#include "commandline/ExportPlanCommand.h"
+#include "commandline/ImportPlanCommand.h"
+#include "commandline/UseTemplateCommand.h"
 #include "shell/CommandLine.h"
 #include "shell/RunningCopy.h"
 #include "shell/SettingsStore.h"
@@ -23,62 +26,42 @@
 namespace deckwright {
 namespace {
 
-// An import while the window is open would be overwritten by the window's next keystroke, and
-// the window would go on showing the old plan. Holding the claim keeps a window from opening
-// while the import runs.
-bool claimThePlan(RunningCopy& runningCopy, const QString& folder, QTextStream& err)
+int exportDeck(const CommandLine& commandLine, const SettingsStore& store, const SpellingSetup& spelling,
+               QTextStream& err)
 {
-    const QString refusal = QStringLiteral("deckwright: the plan is open in a Deckwright window; close that "
-                                           "window and import again. The stored plan was not changed.\n");
-    if (RunningCopy::isRunning(folder)) {
-        err << refusal;
-        return false;
+    // Told before the deck is made, which takes seconds; a plan that cannot be read is reported
+    // by the export itself.
+    if (commandLine.checkSpelling()) {
+        QString unused;
+        QTextStream quiet(&unused);
+        if (const std::optional<Plan> plan = Commands::readPlan(store, commandLine.planFile(), quiet)) {
+            CheckSpellingCommand::list(*plan, spelling, err);
+        }
     }
-    switch (runningCopy.claim()) {
-    case RunningCopy::Claim::First:
-        return true;
-    case RunningCopy::Claim::Unchecked:
-        // Importing anyway could let an open window write its old plan over the imported one.
-        err << "deckwright: no private folder for the one-copy check was found, so an open window "
-               "cannot be ruled out; nothing was imported. Make sure that $XDG_RUNTIME_DIR, or else "
-               "~/.cache, is yours and closed to other users.\n";
-        return false;
-    case RunningCopy::Claim::HandedOver:
-    case RunningCopy::Claim::NoAnswer:
-        break;
-    }
-    err << refusal;
-    return false;
+    return ExportDeckCommand::run(store,
+                                  {.deck = commandLine.file(),
+                                   .planFile = commandLine.planFile(),
+                                   .programFolder = QCoreApplication::applicationDirPath(),
+                                   .templateFile = commandLine.templateFile(),
+                                   .office = {},
+                                   .forceOffice = commandLine.forceOffice()},
+                                  err);
 }
 
-} // namespace
-
-int runWithoutWindow(const CommandLine& commandLine)
+// The commands that work on the plan: they open the store (an import first claims the plan).
+int runOnThePlan(const CommandLine& commandLine, QTextStream& out, QTextStream& err)
 {
-    QTextStream out(stdout);
-    QTextStream err(stderr);
     QFile standardInput;
     QFile standardOutput;
     standardInput.open(stdin, QIODevice::ReadOnly);
     standardOutput.open(stdout, QIODevice::WriteOnly);
-
-    switch (commandLine.request()) {
-    case CommandLine::Request::CheckTemplate:
-        return TemplateCommands::checkTemplate(commandLine.file(), {}, out, err);
-    case CommandLine::Request::UseTemplate:
-        return TemplateCommands::useTemplate(commandLine.file(), QCoreApplication::applicationDirPath(),
-                                             QProcessEnvironment::systemEnvironment(), {}, out, err);
-    default:
-        break;
-    }
-
     const QString storePath = SettingsStore::defaultFilePath();
     const QString oneCopyFolder = RunningCopy::defaultFolder(storePath);
     RunningCopy runningCopy(oneCopyFolder);
     if (commandLine.request() == CommandLine::Request::ImportPlan &&
-        !claimThePlan(runningCopy, oneCopyFolder, err)) {
+        !ImportPlanCommand::claimThePlan(runningCopy, oneCopyFolder, err)) {
         err.flush();
-        return PlanCommands::kExitFailure;
+        return Commands::kExitFailure;
     }
     SettingsStore store(storePath);
     if (!store.movedAsideTo().isEmpty()) {
@@ -90,32 +73,32 @@ int runWithoutWindow(const CommandLine& commandLine)
         SpellingSetup::forUser(store.filePath(), QProcessEnvironment::systemEnvironment());
     switch (commandLine.request()) {
     case CommandLine::Request::ExportPlan:
-        return PlanCommands::exportPlan(store, commandLine.file(), standardOutput, err);
+        return ExportPlanCommand::run(store, commandLine.file(), standardOutput, err);
     case CommandLine::Request::ImportPlan:
-        return PlanCommands::importPlan(store, commandLine.file(), standardInput, out, err);
+        return ImportPlanCommand::run(store, commandLine.file(), standardInput, out, err);
     case CommandLine::Request::CheckSpelling:
-        return SpellingReport::checkPlan(store, commandLine.planFile(), spelling, err);
+        return CheckSpellingCommand::run(store, commandLine.planFile(), spelling, err);
     case CommandLine::Request::ExportDeck:
-        // Told before the deck is made, which takes seconds; a plan that cannot be read is
-        // reported by the export itself.
-        if (commandLine.checkSpelling()) {
-            QString unused;
-            QTextStream quiet(&unused);
-            if (const std::optional<Plan> plan =
-                    PlanCommands::readPlan(store, commandLine.planFile(), quiet)) {
-                SpellingReport::list(*plan, spelling, err);
-            }
-        }
-        return DeckCommand::exportDeck(store,
-                                       {.deck = commandLine.file(),
-                                        .planFile = commandLine.planFile(),
-                                        .programFolder = QCoreApplication::applicationDirPath(),
-                                        .templateFile = commandLine.templateFile(),
-                                        .office = {},
-                                        .forceOffice = commandLine.forceOffice()},
-                                       err);
+        return exportDeck(commandLine, store, spelling, err);
     default:
-        return PlanCommands::kExitFailure;
+        return Commands::kExitFailure;
+    }
+}
+
+} // namespace
+
+int runWithoutWindow(const CommandLine& commandLine)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    switch (commandLine.request()) {
+    case CommandLine::Request::CheckTemplate:
+        return CheckTemplateCommand::run(commandLine.file(), {}, out, err);
+    case CommandLine::Request::UseTemplate:
+        return UseTemplateCommand::run(commandLine.file(), QCoreApplication::applicationDirPath(),
+                                       QProcessEnvironment::systemEnvironment(), {}, out, err);
+    default:
+        return runOnThePlan(commandLine, out, err);
     }
 }
 

@@ -1,8 +1,8 @@
 // Decks made from the command line, written directly or in Deckwright's own headless office, read
 // back from the files.
 
-#include "commandline/DeckCommand.h"
-#include "commandline/TemplateCommands.h"
+#include "commandline/CheckTemplateCommand.h"
+#include "commandline/ExportDeckCommand.h"
 #include "generator/libreoffice/OfficePipe.h"
 #include "plan/PlanFile.h"
 #include "plan/PlanSections.h"
@@ -216,7 +216,7 @@ private slots:
         if (qEnvironmentVariableIsSet("DISPLAY")) {
             look.start(200);
         }
-        const int status = DeckCommand::exportDeck(store(), request(path), err);
+        const int status = ExportDeckCommand::run(store(), request(path), err);
         look.stop();
         QCOMPARE(windows, QSet<QString>());
         QCOMPARE(status, 0);
@@ -323,11 +323,11 @@ private slots:
                 ::waitpid(swapper, nullptr, 0);
             }
         });
-        DeckCommand::Request request = this->request(path);
+        ExportDeckCommand::Request request = this->request(path);
         request.programFolder = programFolder;
         QString messages;
         QTextStream err(&messages);
-        QVERIFY(DeckCommand::exportDeck(store(), request, err) != 0);
+        QVERIFY(ExportDeckCommand::run(store(), request, err) != 0);
         QVERIFY2(messages.contains(message), qPrintable(messages));
         if (other) {
             QCOMPARE(readFile(secret), readFile(m_planFile));
@@ -445,7 +445,7 @@ private slots:
         QString err;
         QTextStream outStream(&out);
         QTextStream errStream(&err);
-        QCOMPARE(TemplateCommands::checkTemplate(path, request(path).office, outStream, errStream), status);
+        QCOMPARE(CheckTemplateCommand::run(path, request(path).office, outStream, errStream), status);
         QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), lines);
         QVERIFY2(!err.isEmpty(), qPrintable(err));
     }
@@ -552,12 +552,12 @@ private slots:
         QFile file(planFile);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(PlanFile::write(tablePlan())) > 0);
         file.close();
-        DeckCommand::Request request = this->request(m_folder.filePath(deck));
+        ExportDeckCommand::Request request = this->request(m_folder.filePath(deck));
         request.planFile = planFile;
         request.forceOffice = byOffice;
         QString messages;
         QTextStream err(&messages);
-        QCOMPARE(DeckCommand::exportDeck(store(), request, err), 0);
+        QCOMPARE(ExportDeckCommand::run(store(), request, err), 0);
         QVERIFY2(!messages.contains(QStringLiteral("overflows")), qPrintable(messages));
 
         const PlanSection& pricing = pricingSection();
@@ -634,8 +634,8 @@ private slots:
         checkSchema(pptx, pricing.slide);
         // The table touches its own slide only: every other part is the same as in the deck of the
         // same plan without it.
-        DeckCommand::Request plain = this->request(m_folder.filePath(QStringLiteral("no-tables.pptx")));
-        QCOMPARE(DeckCommand::exportDeck(store(), plain, err), 0);
+        ExportDeckCommand::Request plain = this->request(m_folder.filePath(QStringLiteral("no-tables.pptx")));
+        QCOMPARE(ExportDeckCommand::run(store(), plain, err), 0);
         const QString pricingPart = QStringLiteral("ppt/slides/slide%1.xml").arg(pricing.slide);
         for (const QString& name : run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), pptx})
                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -657,11 +657,11 @@ private slots:
         QFile file(planFile);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(PlanFile::write(tall)) > 0);
         file.close();
-        DeckCommand::Request request = this->request(m_folder.filePath(QStringLiteral("tall.pptx")));
+        ExportDeckCommand::Request request = this->request(m_folder.filePath(QStringLiteral("tall.pptx")));
         request.planFile = planFile;
         QString messages;
         QTextStream err(&messages);
-        QCOMPARE(DeckCommand::exportDeck(store(), request, err), 0);
+        QCOMPARE(ExportDeckCommand::run(store(), request, err), 0);
         QVERIFY2(
             messages.contains(QStringLiteral("slide %1 (Pricing) overflows").arg(pricingSection().slide)),
             qPrintable(messages));
@@ -692,12 +692,12 @@ private slots:
         }
         QStringList decks;
         for (const QString& name : {QStringLiteral("first.pptx"), QStringLiteral("second.pptx")}) {
-            DeckCommand::Request request = this->request(m_folder.filePath(name));
+            ExportDeckCommand::Request request = this->request(m_folder.filePath(name));
             request.planFile = trickyPlanFile();
             request.templateFile = templateFile;
             QString messages;
             QTextStream err(&messages);
-            QVERIFY2(DeckCommand::exportDeck(store(), request, err) == 0, qPrintable(messages));
+            QVERIFY2(ExportDeckCommand::run(store(), request, err) == 0, qPrintable(messages));
             QVERIFY2(!messages.contains(QStringLiteral("LibreOffice")), qPrintable(messages));
             decks.append(request.deck);
         }
@@ -829,13 +829,13 @@ private:
     // The tricky plan's deck, made once per way.
     QString trickyDeck(const QString& name, bool byOffice)
     {
-        DeckCommand::Request request = this->request(m_folder.filePath(name));
+        ExportDeckCommand::Request request = this->request(m_folder.filePath(name));
         request.planFile = trickyPlanFile();
         request.forceOffice = byOffice;
         if (!QFile::exists(request.deck)) {
             QString messages;
             QTextStream err(&messages);
-            if (DeckCommand::exportDeck(store(), request, err) != 0) {
+            if (ExportDeckCommand::run(store(), request, err) != 0) {
                 qWarning("%s", qPrintable(messages));
             }
         }
@@ -851,9 +851,9 @@ private:
         return *m_store;
     }
 
-    DeckCommand::Request request(const QString& deck) const
+    ExportDeckCommand::Request request(const QString& deck) const
     {
-        DeckCommand::Request request;
+        ExportDeckCommand::Request request;
         request.deck = deck;
         request.planFile = m_planFile;
         request.programFolder = qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR");

@@ -1,4 +1,6 @@
-#include "commandline/PlanCommands.h"
+#include "commandline/Commands.h"
+#include "commandline/ExportPlanCommand.h"
+#include "commandline/ImportPlanCommand.h"
 #include "commandline/StoredPlan.h"
 #include "plan/PlanFile.h"
 #include "plan/PlanSections.h"
@@ -135,19 +137,19 @@ private slots:
         QBuffer unused;
         QString messages;
         QTextStream out(&messages);
-        QCOMPARE(PlanCommands::exportPlan(source, file, unused, out), 0);
+        QCOMPARE(ExportPlanCommand::run(source, file, unused, out), 0);
 
         SettingsStore target(m_folder->filePath(QStringLiteral("target/settings.sqlite")));
         const Plan previous = guidancePlan();
         fill(target, previous);
-        QCOMPARE(PlanCommands::importPlan(target, file, unused, out, out), 0);
+        QCOMPARE(ImportPlanCommand::run(target, file, unused, out, out), 0);
         QCOMPARE(entriesOf(target), entriesOf(source));
 
         // Written again from the new store, the file is the same byte for byte; with CR LF line
         // ends it still reads as the same plan.
         QBuffer again;
         again.open(QIODevice::WriteOnly);
-        QCOMPARE(PlanCommands::exportPlan(target, QStringLiteral("-"), again, out), 0);
+        QCOMPARE(ExportPlanCommand::run(target, QStringLiteral("-"), again, out), 0);
         QCOMPARE(again.data(), fileContents(file));
         QCOMPARE(PlanFile::read(QByteArray(again.data()).replace("\n", "\r\n")), plan);
 
@@ -251,8 +253,7 @@ private slots:
         QString err;
         QTextStream outStream(&out);
         QTextStream errStream(&err);
-        QCOMPARE(PlanCommands::importPlan(store, file, unused, outStream, errStream),
-                 PlanCommands::kExitFailure);
+        QCOMPARE(ImportPlanCommand::run(store, file, unused, outStream, errStream), Commands::kExitFailure);
         QVERIFY2(
             err.contains(line ? QStringLiteral("%1:%2: ").arg(file).arg(line) : file + QStringLiteral(": ")),
             qPrintable(err));
@@ -293,14 +294,14 @@ private slots:
                 RunningCopy::defaultFolder(m_folder->filePath("config/Orvessa/settings.sqlite")));
             QCOMPARE(window.claim(), RunningCopy::Claim::First);
             const auto [status, out, err] = run({QStringLiteral("--import-plan"), QStringLiteral("-")}, file);
-            QCOMPARE(status, PlanCommands::kExitFailure);
+            QCOMPARE(status, Commands::kExitFailure);
             QVERIFY2(err.contains("close that window"), err.constData());
         }
         const auto [exported, empty, none] = run({QStringLiteral("--export-plan"), QStringLiteral("-")});
         QCOMPARE(exported, 0);
         QCOMPARE(empty, PlanFile::write(Plan{}));
         const auto [refused, nothing, why] = run({QStringLiteral("--import-plan"), QStringLiteral("-")});
-        QCOMPARE(refused, PlanCommands::kExitFailure);
+        QCOMPARE(refused, Commands::kExitFailure);
 
         const auto [imported, message, quiet] =
             run({QStringLiteral("--import-plan"), QStringLiteral("-")}, file);
@@ -322,7 +323,7 @@ private slots:
         misspelt.close();
         const auto [found, listedOut, list] =
             run({QStringLiteral("--check-spelling"), QStringLiteral("--plan"), misspelt.fileName()});
-        QCOMPARE(found, PlanCommands::kExitFailure);
+        QCOMPARE(found, Commands::kExitFailure);
         QVERIFY2(list.contains("slide 1 of 17, plan title: plann\n") &&
                      list.contains("slide 12 of 17, Pricing: recieve\n"),
                  list.constData());
@@ -333,7 +334,7 @@ private slots:
         damaged.close();
         const QString backup = m_folder->filePath(QStringLiteral("backup.md"));
         const auto [failed, silent, notice] = run({QStringLiteral("--export-plan"), backup});
-        QCOMPARE(failed, PlanCommands::kExitFailure);
+        QCOMPARE(failed, Commands::kExitFailure);
         QVERIFY2(notice.contains("nothing was written") && !QFile::exists(backup), notice.constData());
     }
 
@@ -370,8 +371,7 @@ private slots:
         fill(store, guidancePlan());
         QBuffer unused;
         QTextStream err(stderr);
-        QCOMPARE(PlanCommands::exportPlan(store, destination, unused, err),
-                 link ? PlanCommands::kExitFailure : 0);
+        QCOMPARE(ExportPlanCommand::run(store, destination, unused, err), link ? Commands::kExitFailure : 0);
         QCOMPARE(fileContents(destination), link ? QByteArray("notes") : PlanFile::write(guidancePlan()));
         QCOMPARE(QFile::permissions(victim) & 0x0077, QFileDevice::Permissions());
         QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);

@@ -116,21 +116,6 @@ QString HeadlessOffice::defaultProfileFolder()
     return cacheHome + QStringLiteral("/deckwright/office-profile");
 }
 
-std::optional<DeckFormat> HeadlessOffice::formatOf(const QString& fileName)
-{
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (suffix == QStringLiteral("pptx")) {
-        return DeckFormat::Pptx;
-    }
-    if (suffix == QStringLiteral("odp")) {
-        return DeckFormat::Odp;
-    }
-    if (suffix == QStringLiteral("pdf")) {
-        return DeckFormat::Pdf;
-    }
-    return std::nullopt;
-}
-
 om::Automation& HeadlessOffice::automation()
 {
     return *m_automation;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generator/DeckFormat.h"
 #include "generator/ObjectModel.h"
 #include "shell/FileDescriptor.h"
 
@@ -13,9 +14,6 @@
 namespace deckwright {
 
 class LibreOfficeAutomation;
-
-// The file formats a finished deck can be saved in.
-enum class DeckFormat { Pptx, Odp, Pdf };
 
 // An office of Deckwright's own for making a deck without a window. It runs headless with a
 // profile of its own, kept in the user's cache folder so that only the first start pays for
@@ -70,8 +68,6 @@ public:
     // what of ours is left in /tmp. Waits until the office has gone.
     void stop();
 
-    // The format a file name asks for by its extension (case does not matter).
-    static std::optional<DeckFormat> formatOf(const QString& fileName);
     // "deckwright/office-profile" in $XDG_CACHE_HOME, or in ~/.cache when that is unset.
     static QString defaultProfileFolder();
     QString logFile() const { return m_options.logFile; }

@@ -1,6 +1,6 @@
-#include "commandline/SpellingReport.h"
+#include "commandline/CheckSpellingCommand.h"
 
-#include "commandline/PlanCommands.h"
+#include "commandline/Commands.h"
 #include "plan/PlanSections.h"
 #include "shell/SettingsStore.h"
 #include "spelling/SpellChecker.h"
@@ -9,7 +9,7 @@
 #include <QTextStream>
 #include <algorithm>
 
-namespace deckwright::SpellingReport {
+namespace deckwright::CheckSpellingCommand {
 namespace {
 
 constexpr int kSlides = PlanSections::kFirstSectionSlide + PlanSections::kSectionCount - 1;
@@ -82,15 +82,14 @@ int list(const Plan& plan, const SpellingSetup& setup, QTextStream& err)
     return count;
 }
 
-int checkPlan(const SettingsStore& store, const QString& planFile, const SpellingSetup& setup,
-              QTextStream& err)
+int run(const SettingsStore& store, const QString& planFile, const SpellingSetup& setup, QTextStream& err)
 {
-    const std::optional<Plan> plan = PlanCommands::readPlan(store, planFile, err);
+    const std::optional<Plan> plan = Commands::readPlan(store, planFile, err);
     if (!plan) {
-        return PlanCommands::kExitFailure;
+        return Commands::kExitFailure;
     }
     // A check that could not be made is no clean result.
-    return list(*plan, setup, err) == 0 ? 0 : PlanCommands::kExitFailure;
+    return list(*plan, setup, err) == 0 ? 0 : Commands::kExitFailure;
 }
 
-} // namespace deckwright::SpellingReport
+} // namespace deckwright::CheckSpellingCommand

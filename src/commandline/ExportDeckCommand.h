@@ -10,9 +10,11 @@ namespace deckwright {
 
 class SettingsStore;
 
-// The command-line command that makes a deck file: the same slides as a run in the window, from
-// the stored plan or from a plan file, made in a headless office of Deckwright's own.
-namespace DeckCommand {
+// `--export DECK`: a deck file with the same slides as a run in the window, from the stored plan
+// or from a plan file. A .pptx is written directly from the template, without an office; an .odp
+// or .pdf, or a .pptx from a template the direct writer cannot fill, is made in a headless office
+// of Deckwright's own.
+namespace ExportDeckCommand {
 
 struct Request
 {
@@ -32,7 +34,7 @@ struct Request
 // Makes the deck and returns the program's exit status. Says on `err` what it is doing, one
 // line per slide. The deck appears whole or not at all: a failing step is shown with the same
 // step number and text the window would show, and then no file is written.
-int exportDeck(const SettingsStore& store, const Request& request, QTextStream& err);
+int run(const SettingsStore& store, const Request& request, QTextStream& err);
 
-} // namespace DeckCommand
+} // namespace ExportDeckCommand
 } // namespace deckwright

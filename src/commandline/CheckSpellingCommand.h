@@ -9,19 +9,18 @@ namespace deckwright {
 class SettingsStore;
 struct SpellingSetup;
 
-// The misspelt words of a plan, slide by slide, for a terminal.
-namespace SpellingReport {
+// `--check-spelling`: the misspelt words of a plan, slide by slide, for a terminal.
+namespace CheckSpellingCommand {
 
 // Says on `err`, one line per slide that has any, which words of `plan` the dictionary does not
 // know, each with the first line it stands in, then how many there were. Returns that number,
 // or -1 when there is no dictionary to check with (one line on `err` says so).
 int list(const Plan& plan, const SpellingSetup& setup, QTextStream& err);
 
-// `deckwright --check-spelling`: lists the misspelt words of the stored plan, or of the plan
+// Lists the misspelt words of the stored plan, or of the plan
 // file `planFile`. Exits 0 when there are none and 1 when there are, or when the plan or the
 // dictionary could not be read.
-int checkPlan(const SettingsStore& store, const QString& planFile, const SpellingSetup& setup,
-              QTextStream& err);
+int run(const SettingsStore& store, const QString& planFile, const SpellingSetup& setup, QTextStream& err);
 
-} // namespace SpellingReport
+} // namespace CheckSpellingCommand
 } // namespace deckwright

@@ -1,9 +1,10 @@
-#include "commandline/PlanCommands.h"
+#include "commandline/ImportPlanCommand.h"
 
+#include "commandline/Commands.h"
 #include "commandline/StoredPlan.h"
 #include "plan/PlanFile.h"
 #include "shell/FileDescriptor.h"
-#include "shell/FileReplacement.h"
+#include "shell/RunningCopy.h"
 #include "shell/SettingsStore.h"
 #include "shell/SystemError.h"
 
@@ -12,18 +13,13 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-namespace deckwright::PlanCommands {
+namespace deckwright::ImportPlanCommand {
 namespace {
 
-QString stdioName(const QString& path)
-{
-    return path == QStringLiteral("-") ? QStringLiteral("standard input") : path;
-}
+using Commands::fail;
 
 bool writeAll(int fd, const QByteArray& contents)
 {
@@ -84,35 +80,29 @@ QString saveBackup(const SettingsStore& store, QString* why)
 
 } // namespace
 
-int fail(QTextStream& err, const QString& message)
+bool claimThePlan(RunningCopy& runningCopy, const QString& folder, QTextStream& err)
 {
-    err << "deckwright: " << message << '\n';
-    err.flush();
-    return kExitFailure;
-}
-
-std::optional<Plan> readPlan(const SettingsStore& store, const QString& planFile, QTextStream& err)
-{
-    if (planFile.isEmpty()) {
-        try {
-            return StoredPlan::read(store);
-        } catch (const StoreError& error) {
-            fail(err, QStringLiteral("the plan could not be read from %1: %2")
-                          .arg(store.filePath(), QString::fromUtf8(error.what())));
-            return std::nullopt;
-        }
+    const QString refusal = QStringLiteral("deckwright: the plan is open in a Deckwright window; close that "
+                                           "window and import again. The stored plan was not changed.\n");
+    if (RunningCopy::isRunning(folder)) {
+        err << refusal;
+        return false;
     }
-    QFile file(planFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(err, QStringLiteral("%1 could not be read: %2").arg(planFile, file.errorString()));
-        return std::nullopt;
+    switch (runningCopy.claim()) {
+    case RunningCopy::Claim::First:
+        return true;
+    case RunningCopy::Claim::Unchecked:
+        // Importing anyway could let an open window write its old plan over the imported one.
+        err << "deckwright: no private folder for the one-copy check was found, so an open window "
+               "cannot be ruled out; nothing was imported. Make sure that $XDG_RUNTIME_DIR, or else "
+               "~/.cache, is yours and closed to other users.\n";
+        return false;
+    case RunningCopy::Claim::HandedOver:
+    case RunningCopy::Claim::NoAnswer:
+        break;
     }
-    try {
-        return PlanFile::read(file);
-    } catch (const PlanFileError& error) {
-        fail(err, error.message(planFile));
-        return std::nullopt;
-    }
+    err << refusal;
+    return false;
 }
 
 QString backupPath(const QString& storeFile, const QDateTime& when)
@@ -121,41 +111,8 @@ QString backupPath(const QString& storeFile, const QDateTime& when)
         QStringLiteral("plan-before-import-%1.md").arg(when.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
 }
 
-int exportPlan(const SettingsStore& store, const QString& destination, QIODevice& standardOutput,
-               QTextStream& err)
-{
-    // The plan in the damaged file is out of reach, and the empty store in its place is not the
-    // user's plan: a backup made from it would look like a backup and hold nothing.
-    if (!store.movedAsideTo().isEmpty()) {
-        return fail(err, QStringLiteral("the stored plan could not be read, so nothing was written: the "
-                                        "damaged store was moved aside to %1")
-                             .arg(store.movedAsideTo()));
-    }
-    QByteArray contents;
-    try {
-        contents = PlanFile::write(StoredPlan::read(store));
-    } catch (const StoreError& error) {
-        return fail(err, QStringLiteral("the plan could not be read from %1: %2")
-                             .arg(store.filePath(), QString::fromUtf8(error.what())));
-    }
-    if (destination == QStringLiteral("-")) {
-        if (standardOutput.write(contents) != contents.size()) {
-            return fail(err, QStringLiteral("the plan could not be written to standard output: %1")
-                                 .arg(standardOutput.errorString()));
-        }
-        return 0;
-    }
-    // A link under the name is refused rather than followed: it could lead into another user's
-    // folder, or onto a file the user never named.
-    constexpr FileReplacement::Policy policy{FileReplacement::AtLink::Refuse, FileReplacement::Mode::KeepOld};
-    if (const QString why = FileReplacement::replace(destination, contents, policy); !why.isEmpty()) {
-        return fail(err, QStringLiteral("the plan could not be written to %1: %2").arg(destination, why));
-    }
-    return 0;
-}
-
-int importPlan(SettingsStore& store, const QString& source, QIODevice& standardInput, QTextStream& out,
-               QTextStream& err)
+int run(SettingsStore& store, const QString& source, QIODevice& standardInput, QTextStream& out,
+        QTextStream& err)
 {
     QFile file(source);
     if (source != QStringLiteral("-") && !file.open(QIODevice::ReadOnly)) {
@@ -165,8 +122,8 @@ int importPlan(SettingsStore& store, const QString& source, QIODevice& standardI
     try {
         plan = PlanFile::read(source == QStringLiteral("-") ? standardInput : file);
     } catch (const PlanFileError& error) {
-        return fail(err,
-                    error.message(stdioName(source)) + QStringLiteral("\nThe stored plan was not changed."));
+        return fail(err, error.message(Commands::stdioName(source)) +
+                             QStringLiteral("\nThe stored plan was not changed."));
     }
     try {
         QString why;
@@ -183,10 +140,10 @@ int importPlan(SettingsStore& store, const QString& source, QIODevice& standardI
         return fail(err, QStringLiteral("the stored plan in %1 was not changed: %2")
                              .arg(store.filePath(), QString::fromUtf8(error.what())));
     }
-    out << "The plan from " << stdioName(source) << " is now the stored plan (" << plan.statements.size()
-        << " of 16 sections written).\n";
+    out << "The plan from " << Commands::stdioName(source) << " is now the stored plan ("
+        << plan.statements.size() << " of 16 sections written).\n";
     out.flush();
     return 0;
 }
 
-} // namespace deckwright::PlanCommands
+} // namespace deckwright::ImportPlanCommand

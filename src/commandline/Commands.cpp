@@ -1,0 +1,48 @@
+#include "commandline/Commands.h"
+
+#include "commandline/StoredPlan.h"
+#include "plan/PlanFile.h"
+#include "shell/SettingsStore.h"
+
+#include <QFile>
+#include <QTextStream>
+
+namespace deckwright::Commands {
+
+int fail(QTextStream& err, const QString& message)
+{
+    err << "deckwright: " << message << '\n';
+    err.flush();
+    return kExitFailure;
+}
+
+std::optional<Plan> readPlan(const SettingsStore& store, const QString& planFile, QTextStream& err)
+{
+    if (planFile.isEmpty()) {
+        try {
+            return StoredPlan::read(store);
+        } catch (const StoreError& error) {
+            fail(err, QStringLiteral("the plan could not be read from %1: %2")
+                          .arg(store.filePath(), QString::fromUtf8(error.what())));
+            return std::nullopt;
+        }
+    }
+    QFile file(planFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(err, QStringLiteral("%1 could not be read: %2").arg(planFile, file.errorString()));
+        return std::nullopt;
+    }
+    try {
+        return PlanFile::read(file);
+    } catch (const PlanFileError& error) {
+        fail(err, error.message(planFile));
+        return std::nullopt;
+    }
+}
+
+QString stdioName(const QString& path)
+{
+    return path == QStringLiteral("-") ? QStringLiteral("standard input") : path;
+}
+
+} // namespace deckwright::Commands

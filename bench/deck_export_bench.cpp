@@ -5,7 +5,11 @@
 // - `deckwright --export deck.pdf` against the office converting the template alone to PDF, both
 //   from a cold office whose profile is already made.
 //
-//   build/bin/deck_export_bench [--runs N] [--direct-runs N]     (--runs 0 leaves out the office)
+// With --tables N, the first N sections also hold a pipe table of four columns and five rows
+// below their points, which both programs make native tables of.
+//
+//   build/bin/deck_export_bench [--runs N] [--direct-runs N] [--tables N]
+//                                                              (--runs 0 leaves out the office)
 
 #include "BenchOptions.h"
 #include "plan/PlanFile.h"
@@ -156,6 +160,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const int runs = bench::intOption(app.arguments(), QStringLiteral("--runs"), 5);
+    const int tables = bench::intOption(app.arguments(), QStringLiteral("--tables"), 0);
     QTemporaryDir folder;
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/deckwright");
     const QString templateFile =
@@ -170,6 +175,18 @@ int main(int argc, char* argv[])
                                           .arg(section.caption)
                                     : QStringLiteral("- sub-point %1 of the point above").arg(line));
         }
+        if (section.index + (section.strip == PlanStrip::First ? 0 : PlanSections::kSectionsPerStrip) <
+            tables) {
+            lines << QStringLiteral("| Item | Supplier | Units | Cost |")
+                  << QStringLiteral("|:---|:---:|---:|---:|");
+            for (int row = 1; row <= 4; ++row) {
+                lines << QStringLiteral("| Part %1 of %2 | Maker %1 | %3 | %4.50 |")
+                             .arg(row)
+                             .arg(section.caption)
+                             .arg(row * 100)
+                             .arg(row * 7);
+            }
+        }
         plan.statements[section.key] = lines.join(QStringLiteral("\r\n"));
     }
     const QString planFile = folder.filePath(QStringLiteral("plan.md"));
@@ -183,7 +200,11 @@ int main(int argc, char* argv[])
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), folder.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
     QTextStream out(stdout);
-    out << "plan: 16 sections x 6 lines (points and sub-points)\n";
+    out << "plan: 16 sections x 6 lines (points and sub-points)";
+    if (tables > 0) {
+        out << ", " << tables << " of them also with a table of 4 columns x 5 rows";
+    }
+    out << '\n';
 
     // A .pptx without an office, against pandoc on the same plan file.
     const int directRuns = bench::intOption(app.arguments(), QStringLiteral("--direct-runs"), 21);

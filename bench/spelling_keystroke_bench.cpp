@@ -3,8 +3,10 @@
 // real main windows, each with a private store of its own, take the keystrokes in turn, so
 // that other work on the machine slows both alike; each keystroke also pays for storing the
 // whole statement, as typing does. Also prints how long the first check of all lines took
-// after the section was shown. Needs a display (run under xvfb-run).
-//   spelling_keystroke_bench [--keys 300] [--lines 10000]
+// after the section was shown. Needs a display (run under xvfb-run). With --tables 1, half the
+// lines are pipe tables (a header, its delimiter row, three rows, in every ten lines) and the
+// keys are typed into a table's header, whose lines are drawn in a fixed-width font.
+//   spelling_keystroke_bench [--keys 300] [--lines 10000] [--tables 0|1]
 
 #include "BenchOptions.h"
 #include "editor/ui/Form1.h"
@@ -29,8 +31,12 @@ using namespace deckwright;
 namespace {
 
 // Prose with a misspelt word on every seventh line, so there is something to underline.
-QString longStatement(int lines)
+QString longStatement(int lines, bool tables)
 {
+    const QStringList table{QStringLiteral("| Part | Supplier | Cost |"), QStringLiteral("|---|:---:|---:|"),
+                            QStringLiteral("| Shade | Glassworks | 12.40 |"),
+                            QStringLiteral("| Base | Foundry | 18.10 |"),
+                            QStringLiteral("| Box | Cartonia | 1.90 |")};
     const QStringList prose{QStringLiteral("Our customers want a kettle that boils quickly and quietly"),
                             QStringLiteral("- Reach busy home cooks through cooking shows and magazines"),
                             QStringLiteral("\t- Price it below the leading brand by a tenth"),
@@ -40,7 +46,7 @@ QString longStatement(int lines)
                             QStringLiteral("\t- Retailers get a display stand and teh leaflets")};
     QStringList text;
     for (int i = 0; i < lines; ++i) {
-        text.append(prose[i % prose.size()]);
+        text.append(tables && i % 10 < 5 ? table[i % 10] : prose[i % prose.size()]);
     }
     return text.join(QStringLiteral("\r\n"));
 }
@@ -88,7 +94,7 @@ double settle(QWidget* viewport, int quiet)
 // One window with its store, showing the long statement, the caret in its middle line.
 struct Typist
 {
-    Typist(const QString& folder, int lines, bool spelling)
+    Typist(const QString& folder, int lines, bool spelling, bool tables)
         : store(folder + QStringLiteral("/settings.sqlite")), window(store)
     {
         const auto put = [this](const QString& key, const QString& value) {
@@ -96,7 +102,7 @@ struct Typist
         };
         put(QStringLiteral("ShowAgain"), QStringLiteral("1"));
         put(kProductNameKey, QStringLiteral("Orbit Kettle"));
-        put(PlanSections::key(PlanStrip::First, 4), longStatement(lines));
+        put(PlanSections::key(PlanStrip::First, 4), longStatement(lines, tables));
         window.LoadMarketPlan();
         window.show();
         if (!QTest::qWaitForWindowExposed(&window)) {
@@ -157,15 +163,16 @@ int main(int argc, char* argv[])
     const QStringList arguments = QCoreApplication::arguments();
     const int keys = bench::intOption(arguments, QStringLiteral("--keys"), 300);
     const int lines = bench::intOption(arguments, QStringLiteral("--lines"), 10000);
+    const bool tables = bench::intOption(arguments, QStringLiteral("--tables"), 0) != 0;
     QTemporaryDir folder;
     QDir(folder.path()).mkpath(QStringLiteral("off"));
     QDir(folder.path()).mkpath(QStringLiteral("on"));
-    Typist off(folder.filePath(QStringLiteral("off")), lines, false);
-    Typist on(folder.filePath(QStringLiteral("on")), lines, true);
+    Typist off(folder.filePath(QStringLiteral("off")), lines, false, tables);
+    Typist on(folder.filePath(QStringLiteral("on")), lines, true, tables);
 
     std::printf(
-        "statement: %d lines; %d keystrokes each, typed in its middle line, the two windows in turn\n", lines,
-        keys);
+        "statement: %d lines%s; %d keystrokes each, typed in its middle line, the two windows in turn\n",
+        lines, tables ? " (half of them tables)" : "", keys);
     const QString typed = QStringLiteral("a mesage recieved ");
     for (int i = 0; i < keys; ++i) {
         off.type(typed[i % typed.size()]);

@@ -8,16 +8,6 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
-// A line that names a chart for the table above it; it is never one of the table's rows.
-bool isChartLine(const QString& line)
-{
-    int i = 0;
-    while (i < line.size() && isBlank(line.at(i))) {
-        ++i;
-    }
-    return QStringView(line).mid(i).startsWith(QLatin1String("Chart:"));
-}
-
 std::optional<TableAlignment> delimiterCell(const QString& cell)
 {
     const bool left = cell.startsWith(QLatin1Char(':'));
@@ -66,6 +56,15 @@ void widen(PlanTable& table)
 }
 
 } // namespace
+
+bool isChartLine(const QString& line)
+{
+    int i = 0;
+    while (i < line.size() && isBlank(line.at(i))) {
+        ++i;
+    }
+    return QStringView(line).mid(i).startsWith(QLatin1String("Chart:"));
+}
 
 std::optional<QStringList> rowCells(const QString& line)
 {

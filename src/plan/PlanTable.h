@@ -57,6 +57,10 @@ std::optional<QList<TableAlignment>> delimiterRow(const QString& line);
 // for no lines).
 QList<StatementBlock> blocks(const QStringList& lines);
 
+// Whether the line names a chart for the table above it ("Chart:" after any blanks); such a line
+// is never a table's row.
+bool isChartLine(const QString& line);
+
 // Whether any of the lines starts a table; cheaper than blocks() when the answer is no.
 bool holdsTable(const QStringList& lines);
 

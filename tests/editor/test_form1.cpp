@@ -111,6 +111,37 @@ QStringList underlined(const QPlainTextEdit* box)
     return words;
 }
 
+// Counts the timer events the application delivers while it lives.
+class TimerEvents : public QObject
+{
+public:
+    TimerEvents() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TimerEvents() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Timer ? 1 : 0;
+        return false;
+    }
+};
+
+// The numbers of the lines drawn in a fixed-width font from start to end.
+QList<int> fixedWidthLines(const QPlainTextEdit* box)
+{
+    QList<int> lines;
+    for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
+        for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+            if (range.format.fontFixedPitch() && range.start == 0 && range.length == block.text().size()) {
+                lines.append(block.blockNumber());
+                break;
+            }
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestForm1 : public QObject
@@ -141,6 +172,7 @@ private slots:
     void pointerFollowsButtonHover();
     void spelling_data();
     void spelling();
+    void tableLinesAndInsertTable();
 
 private:
     QString get(const QString& key) { return m_store->GetSetting(kApplicationName, kProductTitle, key); }
@@ -582,6 +614,9 @@ void TestForm1::spelling_data()
     const QStringList both{QStringLiteral("mesage"), QStringLiteral("teh")};
     QTest::newRow("a long statement is checked in slices")
         << true << longText << both << "" << longText << both;
+    const QString withTable = text + QStringLiteral("\n| Plan | Price |\n|:---|---:|\n| Basic | 9 |");
+    QTest::newRow("a table's lines are checked, its delimiter row once")
+        << true << withTable << mesage << "" << withTable << mesage;
     QTest::newRow("no dictionary, no underline")
         << false << text << QStringList{} << "" << text << QStringList{};
 }
@@ -613,6 +648,11 @@ void TestForm1::spelling()
     start();
     QPlainTextEdit* box = txtFirstStatement(*m_form);
     QTRY_COMPARE(underlined(box), marked);
+    // Checking comes to an end: a pass that never ends fires its timer hundreds of times while
+    // an idle window waits; the caret's blinking fires a few.
+    TimerEvents timers;
+    QTest::qWait(300);
+    QVERIFY2(timers.count < 20, qPrintable(QString::number(timers.count)));
     // Checking neither writes to the store nor touches the text.
     QCOMPARE(m_file->writes(), Entries{});
     QCOMPARE(box->toPlainText(), statement);
@@ -649,6 +689,46 @@ void TestForm1::spelling()
         QCOMPARE(QFile::permissions(setup.personalWordList),
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     }
+}
+
+// The lines of a table the plan reads are drawn fixed-width, also a header made one by the
+// delimiter row typed below it; the text itself is untouched. "Insert Table" is one edit.
+void TestForm1::tableLinesAndInsertTable()
+{
+    const QString statement =
+        QStringLiteral("Prices\n| a | b |\n|---|--:|\n| 1 | 2 |\nChart: bar | x\nx | y");
+    put(PlanSections::key(PlanStrip::First, 4), statement);
+    loadAndShow();
+    QPlainTextEdit* box = txtFirstStatement(*m_form);
+    QTRY_COMPARE(fixedWidthLines(box), (QList<int>{1, 2, 3}));
+    QCOMPARE(box->toPlainText(), statement);
+
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    m_file->clearWrites();
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, QStringLiteral("-|-"));
+    QTRY_COMPARE(fixedWidthLines(box), (QList<int>{1, 2, 3, 5, 6}));
+    // One write per keystroke: drawing the header anew stores nothing.
+    QCOMPARE(m_file->writes().size(), 4);
+
+    const QString before = box->toPlainText();
+    QContextMenuEvent click(QContextMenuEvent::Keyboard, QPoint(4, 4),
+                            box->viewport()->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(box, &click);
+    auto* menu = box->findChild<QMenu*>();
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().last()->text(), QStringLiteral("Insert Table"));
+    menu->actions().last()->trigger();
+    menu->close();
+    const QString skeleton = QStringLiteral("| Column 1 | Column 2 |\n|---|---|\n|  |  |\n|  |  |");
+    QCOMPARE(box->toPlainText(), before + QStringLiteral("\n") + skeleton);
+    QCOMPARE(get(PlanSections::key(PlanStrip::First, 4)),
+             QString(before + QStringLiteral("\n") + skeleton)
+                 .replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+    QTRY_COMPARE(fixedWidthLines(box), (QList<int>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box->toPlainText(), before);
 }
 
 DECKWRIGHT_GUI_TEST_MAIN(TestForm1)

@@ -1,4 +1,5 @@
 #include "plan/PlanFile.h"
+#include "plan/PlanTable.h"
 
 #include <QBuffer>
 #include <cstdint>
@@ -8,8 +9,9 @@ using namespace deckwright;
 
 // Any bytes, read as a plan file: whatever reads as a plan must be written and read back as the
 // same plan, and written again as the same bytes, so the writer's escaping and the reader agree
-// on every input. A file that is refused is fine; a crash, a sanitizer report or a plan that
-// changes on the way is a finding.
+// on every input. Each statement's tables are read too: every line must land in exactly one run
+// and every row must hold a cell per column. A file that is refused is fine; a crash, a sanitizer
+// report, a plan that changes on the way or a line lost from the tables is a finding.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QBuffer file;
@@ -20,6 +22,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         plan = PlanFile::read(file);
     } catch (const PlanFileError&) {
         return 0;
+    }
+    for (const auto& [key, statement] : plan.statements) {
+        const QStringList lines = statement.split(QStringLiteral("\r\n"));
+        qsizetype next = 0;
+        for (const StatementBlock& block : PlanTables::blocks(lines)) {
+            if (block.firstLine != next) {
+                std::abort();
+            }
+            if (block.kind == StatementBlock::Kind::Points) {
+                next += block.lines.size();
+                continue;
+            }
+            const PlanTable& table = block.table;
+            for (const QStringList& row : table.rows) {
+                if (row.size() != table.columnCount() || table.alignments.size() != table.columnCount()) {
+                    std::abort();
+                }
+            }
+            next += table.lineCount;
+        }
+        if (next != lines.size()) {
+            std::abort();
+        }
     }
     const QByteArray written = PlanFile::write(plan);
     try {

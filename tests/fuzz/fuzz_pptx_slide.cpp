@@ -41,8 +41,9 @@ QByteArray templateWithSlide(const uint8_t* data, size_t size)
 } // namespace
 
 // Any bytes as a template's slide: if the slide reads, every shape with text takes a point and a
-// sub-point, the package is written, and the written package must read again with the same
-// shapes and exactly those two paragraphs in each. A slide that is refused is fine; a crash, a
+// sub-point, a table of two rows and three columns is added on top, the package is written, and
+// the written package must read again with the same shapes and the table's frame, and exactly
+// those two paragraphs in each text shape. A slide that is refused is fine; a crash, a
 // sanitizer report, a package that does not read back or lost text is a finding.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -62,13 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 filled.append(shape);
             }
         }
+        const int table = package.addTable(2, 2, 3, om::Rectangle{40, 100, 600, 60});
+        package.table(2, table)->firstRow = true;
+        package.table(2, table)->cell(2, 3).replace(0, 0, written.last());
         saved = package.save();
     } catch (const om::AutomationError&) {
         return 0;
     }
     try {
         pptx::PptxPackage again(saved);
-        if (again.shapeCount(2) == shapes && std::all_of(filled.begin(), filled.end(), [&](int shape) {
+        if (again.shapeCount(2) == shapes + 1 && std::all_of(filled.begin(), filled.end(), [&](int shape) {
                 return again.text(2, shape)->paragraphTexts() == written;
             })) {
             return 0;

@@ -1,11 +1,13 @@
 #include "editor/ui/StatementSpelling.h"
 
+#include "plan/PlanTable.h"
 #include "shell/MessageSeam.h"
 #include "shell/SettingsStore.h"
 #include "spelling/SpellChecker.h"
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -34,6 +36,16 @@ CheckedMark* markOf(const QTextBlock& block)
     return static_cast<CheckedMark*>(block.userData());
 }
 
+// Where a line stands in a table, kept as the line's state so that the line below can be judged
+// from it: the same rule as the plan's tables (PlanTables::blocks).
+enum TableLine { NoTable = 0, HeaderRow, DelimiterRow, BodyRow };
+
+bool isHeaderRow(const QString& text, const QTextBlock& next)
+{
+    return text.contains(QLatin1Char('|')) && next.isValid() && !PlanTables::isChartLine(text) &&
+           PlanTables::rowCells(text) && PlanTables::delimiterRow(next.text());
+}
+
 } // namespace
 
 // Draws the underlines of one box; a line is checked whenever the box's text changes in it.
@@ -49,10 +61,38 @@ public:
 
     const SpellChecker* checker = nullptr;
     bool deferring = false;
+    // Told of a line that a delimiter row below has just made a table's header.
+    std::function<void(int blockNumber)> headerBelowFound;
 
 protected:
     void highlightBlock(const QString& text) override
     {
+        // Lines without a pipe, nearly all of them, cost one scan; the rest are judged with the
+        // lines next to them.
+        const int above = previousBlockState();
+        TableLine line = NoTable;
+        if (text.contains(QLatin1Char('|'))) {
+            if ((above == DelimiterRow || above == BodyRow) && !PlanTables::isChartLine(text) &&
+                PlanTables::rowCells(text)) {
+                line = BodyRow;
+            } else if (above == HeaderRow && PlanTables::delimiterRow(text)) {
+                line = DelimiterRow;
+            } else if (isHeaderRow(text, currentBlock().next())) {
+                line = HeaderRow;
+            }
+        }
+        // A delimiter row typed under a line makes that line a header; the highlighter only goes
+        // on downwards, so the line above is looked at again once this pass is over.
+        if (line == NoTable && above == NoTable && PlanTables::delimiterRow(text)) {
+            const QTextBlock header = currentBlock().previous();
+            if (isHeaderRow(header.text(), currentBlock()) && headerBelowFound) {
+                headerBelowFound(header.blockNumber());
+            }
+        }
+        setCurrentBlockState(line);
+        if (line != NoTable) {
+            setFormat(0, int(text.size()), m_table);
+        }
         if (!checker) {
             return;
         }
@@ -66,13 +106,29 @@ protected:
             m_deferred();
             return;
         }
+        // Checked, as far as there is anything to check: a delimiter row holds no words.
+        if (line == DelimiterRow) {
+            return;
+        }
         for (const WordSpan& word : checker->misspellings(text)) {
-            setFormat(word.start, word.length, m_misspelt);
+            QTextCharFormat misspelt = m_misspelt;
+            if (line != NoTable) {
+                misspelt.merge(m_table);
+            }
+            setFormat(word.start, word.length, misspelt);
         }
     }
 
 private:
     QTextCharFormat m_misspelt;
+    // Table lines are set in the system's fixed-width font, so their columns line up as typed.
+    QTextCharFormat m_table = [] {
+        QTextCharFormat format;
+        // The family only: the box's size and weight stay.
+        format.setFontFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+        format.setFontFixedPitch(true);
+        return format;
+    }();
     std::function<void()> m_deferred;
 };
 
@@ -89,6 +145,19 @@ StatementSpelling::StatementSpelling(QPlainTextEdit& box) : QObject(&box), m_box
             m_pending.start();
         }
     });
+    m_highlighter->headerBelowFound = [this](int blockNumber) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, blockNumber] {
+                // As for the underlines: drawing the line anew must not store the statement again.
+                const QSignalBlocker quiet(&m_box);
+                const QTextBlock block = m_box.document()->findBlockByNumber(blockNumber);
+                if (block.isValid()) {
+                    m_highlighter->rehighlightBlock(block);
+                }
+            },
+            Qt::QueuedConnection);
+    };
     m_highlighter->setDocument(m_box.document());
     // The mouse's menu request arrives at the viewport, the keyboard's at the box.
     m_box.viewport()->installEventFilter(this);
@@ -236,7 +305,33 @@ void StatementSpelling::showMenu(const QTextCursor& at, const QPoint& viewportPo
         menu->insertActions(menu->actions().value(0), actions);
         break;
     }
+    if (!menu->actions().isEmpty()) {
+        menu->addSeparator();
+    }
+    QAction* insertTable = menu->addAction(QStringLiteral("Insert Table"));
+    insertTable->setEnabled(!m_box.isReadOnly());
+    connect(insertTable, &QAction::triggered, this, &StatementSpelling::insertTable);
     menu->popup(globalPosition);
+}
+
+void StatementSpelling::insertTable()
+{
+    // A header, the delimiter row and two empty rows, on lines of their own.
+    QString skeleton = QStringLiteral("| Column 1 | Column 2 |\n|---|---|\n|  |  |\n|  |  |");
+    QTextCursor cursor = m_box.textCursor();
+    if (cursor.selectionStart() > cursor.block().position()) {
+        skeleton.prepend(QLatin1Char('\n'));
+    }
+    QTextCursor end = cursor;
+    end.setPosition(cursor.selectionEnd());
+    if (!end.atBlockEnd()) {
+        skeleton.append(QLatin1Char('\n'));
+    }
+    // One edit, undone in one step; the box's change handler stores it as typing would be.
+    cursor.beginEditBlock();
+    cursor.insertText(skeleton);
+    cursor.endEditBlock();
+    m_box.setTextCursor(cursor);
 }
 
 void StatementSpelling::replaceWord(int blockNumber, int start, const QString& word,

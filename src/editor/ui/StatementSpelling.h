@@ -16,7 +16,9 @@ class SpellingHighlighter;
 // Spelling help in one statement box: misspelt words get a red wavy underline, and a
 // right-click on one offers corrections, "Add to Dictionary" and "Ignore" above the box's usual
 // menu. Checking only reads the text; the underline is drawn beside it, so the box's text and
-// the store stay exactly as typed.
+// the store stay exactly as typed. The lines of a table the plan would read are drawn in a
+// fixed-width font the same way, the delimiter row is never checked, and the menu ends with
+// "Insert Table", which puts a small table at the caret.
 class StatementSpelling : public QObject
 {
     Q_OBJECT
@@ -42,6 +44,7 @@ private:
     void showMenu(const QTextCursor& at, const QPoint& viewportPosition, const QPoint& globalPosition);
     void replaceWord(int blockNumber, int start, const QString& word, const QString& replacement);
     void checkPending();
+    void insertTable();
 
     QPlainTextEdit& m_box;
     SpellingHighlighter* m_highlighter = nullptr;

@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -60,7 +61,12 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <pugixml.hpp>
+#include <set>
+#include <sstream>
 #include <stdexcept>
+#include <zip.h>
 
 using namespace com::sun::star;
 using com::sun::star::uno::Any;
@@ -517,6 +523,119 @@ void TemplateBuilder::build()
     }
 }
 
+// ---- Mending what the office's export leaves behind --------------------------------------
+
+// The office numbers a master's placeholders from 0 and gives its shape tree the id 1 too, names
+// its symbol fonts as the bullet font of the masters' outline levels (which this machine, and any
+// without them, draws with another font), and writes its background blocks without a word for a
+// screen reader. Every deck inherits the masters, so they are mended in the saved file: ids made
+// unique within each part, bullets in the template's own font, and the blocks, which carry no
+// meaning, marked decorative. The office keeps none of this when it saves a deck itself; the
+// direct writer copies the masters as they are.
+const char* const kDecorativeExtension =
+    "<a:extLst><a:ext uri=\"{C183D7F6-B498-43B3-948B-1728B52AA6E4}\"><adec:decorative "
+    "xmlns:adec=\"http://schemas.microsoft.com/office/drawing/2017/decorative\" "
+    "val=\"1\"/></a:ext></a:extLst>";
+
+bool named(const pugi::xml_node& node, const char* local)
+{
+    const char* colon = std::strchr(node.name(), ':');
+    return std::strcmp(colon ? colon + 1 : node.name(), local) == 0;
+}
+
+std::string mendPart(const std::string& xml, bool master)
+{
+    pugi::xml_document document;
+    if (!document.load_buffer(xml.data(), xml.size(), pugi::parse_full | pugi::parse_ws_pcdata)) {
+        throw std::runtime_error("a saved part is not well-formed");
+    }
+    std::vector<pugi::xml_node> nonVisual;
+    std::vector<pugi::xml_node> bulletFonts;
+    std::vector<pugi::xml_node> blocks;
+    for (pugi::xpath_node found : document.select_nodes("//*")) {
+        const pugi::xml_node node = found.node();
+        if (named(node, "cNvPr")) {
+            nonVisual.push_back(node);
+        } else if (named(node, "buFont")) {
+            bulletFonts.push_back(node);
+        } else if (master && named(node, "sp") && !node.select_node(".//a:t") &&
+                   !node.select_node("p:nvSpPr/p:nvPr/p:ph")) {
+            blocks.push_back(node);
+        }
+    }
+    unsigned next = 1;
+    for (const pugi::xml_node& node : nonVisual) {
+        next = std::max(next, node.attribute("id").as_uint() + 1);
+    }
+    std::set<unsigned> seen;
+    for (pugi::xml_node node : nonVisual) {
+        const unsigned id = node.attribute("id").as_uint();
+        if (id == 0 || !seen.insert(id).second) {
+            node.attribute("id").set_value(next);
+            seen.insert(next++);
+        }
+    }
+    for (pugi::xml_node font : bulletFonts) {
+        const std::string face = font.attribute("typeface").value();
+        if (face == "Wingdings" || face == "Symbol") {
+            font.attribute("typeface").set_value(qs(kFont).toUtf8().constData());
+            font.remove_attribute("charset");
+            // The symbol fonts' private code points mean nothing in an ordinary font.
+            pugi::xml_node character = font.next_sibling();
+            if (named(character, "buChar")) {
+                character.attribute("char").set_value("\xE2\x80\xA2");
+            }
+        }
+    }
+    for (pugi::xml_node block : blocks) {
+        pugi::xml_node properties = block.child("p:nvSpPr").child("p:cNvPr");
+        pugi::xml_document extension;
+        extension.load_string((std::string("<r xmlns:a=\"x\">") + kDecorativeExtension + "</r>").c_str());
+        properties.remove_children();
+        properties.append_copy(extension.first_child().first_child());
+    }
+    std::ostringstream out;
+    // The part's own declaration was read with it and is written back as it was.
+    document.save(out, "", pugi::format_raw | pugi::format_no_declaration);
+    return out.str();
+}
+
+void mendPackage(const QString& file)
+{
+    int code = 0;
+    zip_t* zip = zip_open(QFile::encodeName(file).constData(), 0, &code);
+    if (!zip) {
+        throw std::runtime_error("the saved template cannot be opened as a zip");
+    }
+    std::vector<std::string> kept; // libzip reads the new contents when the archive is closed
+    kept.reserve(size_t(zip_get_num_entries(zip, 0)));
+    for (zip_int64_t index = 0; index < zip_get_num_entries(zip, 0); ++index) {
+        const std::string name = zip_get_name(zip, zip_uint64_t(index), 0);
+        const bool master = name.rfind("ppt/slideMasters/slideMaster", 0) == 0;
+        const bool shapes = master || name.rfind("ppt/slideLayouts/slideLayout", 0) == 0 ||
+                            name.rfind("ppt/slides/slide", 0) == 0;
+        if (!shapes || name.size() < 4 || name.compare(name.size() - 4, 4, ".xml") != 0) {
+            continue;
+        }
+        zip_stat_t stat;
+        zip_stat_index(zip, zip_uint64_t(index), 0, &stat);
+        std::string content(stat.size, '\0');
+        zip_file_t* part = zip_fopen_index(zip, zip_uint64_t(index), 0);
+        zip_fread(part, content.data(), stat.size);
+        zip_fclose(part);
+        kept.push_back(mendPart(content, master));
+        zip_source_t* source = zip_source_buffer(zip, kept.back().data(), kept.back().size(), 0);
+        if (zip_file_replace(zip, zip_uint64_t(index), source, 0) != 0) {
+            zip_source_free(source);
+            throw std::runtime_error("a part of the saved template cannot be replaced");
+        }
+        zip_file_set_mtime(zip, zip_uint64_t(index), stat.mtime, 0);
+    }
+    if (zip_close(zip) != 0) {
+        throw std::runtime_error("the mended template cannot be written");
+    }
+}
+
 // ---- Verification through the object model -------------------------------------------------
 
 void verify(deckwright::om::Automation& automation, const QString& file)
@@ -575,6 +694,7 @@ int main(int argc, char* argv[])
         Reference<frame::XStorable>(document, UNO_QUERY_THROW)
             ->storeToURL(ou(QUrl::fromLocalFile(output).toString()), pptx);
         Reference<util::XCloseable>(document, UNO_QUERY_THROW)->close(true);
+        mendPackage(output);
 
         deckwright::LibreOfficeAutomation::Options options;
         options.pipeName = office.pipe();

@@ -208,6 +208,18 @@ private slots:
         const QString light = QStringLiteral("marketing_plan_light.pptx");
         QTest::newRow("default template, fullest plan") << ours << fullestPlan() << Change{} << QString();
         QTest::newRow("light template, fullest plan") << light << fullestPlan() << Change{} << QString();
+        // Tables: points before, between and after, stacked tables, an escaped pipe, XML's own
+        // characters, a row wider and one shorter than the header, an empty header, a control
+        // character, and one table too long for its slide.
+        QByteArray tables = "Plan title: Tables\n\n## Pricing\nCompare <&>\n| Plan | Seats | Price |\n"
+                            "|:---|:---:|---:|\n| Basic \\| Solo | 1 | 9.00 |\n| Team | 5 | 39.00 | extra |\n"
+                            "| Firm |\nBetween\n| | |\n|-|-|\n|\x01a|b\tc|\nAfter\n\n"
+                            "## Packaging and Fulfillment\n| Part | Cost |\n|---|---:|\n";
+        for (int row = 0; row < 120; ++row) {
+            tables += "| Part " + QByteArray::number(row) + " | " + QByteArray::number(row) + ".50 |\n";
+        }
+        QTest::newRow("default template, tables") << ours << tables << Change{} << QString();
+        QTest::newRow("light template, tables") << light << tables << Change{} << QString();
         QTest::newRow("nothing but the title")
             << ours << QByteArray("Plan title: Only\n\n## Pricing\n") << Change{} << QString();
 

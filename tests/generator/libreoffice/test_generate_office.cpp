@@ -11,6 +11,7 @@
 #include "shell/SettingsStore.h"
 #include "support/Form1Controls.h"
 #include "support/GuiTestMain.h"
+#include "support/PptxReader.h"
 #include "support/ScriptedMessageSeam.h"
 #include "support/ShownReports.h"
 #include "support/TestOffice.h"
@@ -157,6 +158,7 @@ private slots:
     void cleanup();
     void cleanupTestCase();
     void wholePlanLandsInTheOpenPresentation();
+    void tableFillsRowByRow();
     void savedResultSurvivesTheNextRun();
     void failingRunsReportEveryFailedStep_data();
     void failingRunsReportEveryFailedStep();
@@ -275,6 +277,35 @@ void TestGenerateOffice::wholePlanLandsInTheOpenPresentation()
     QCOMPARE(readFile(workingCopy()), templateBefore);
     // 0.5 s after each line of slide 1, after every section and after each of the 14 placements.
     QCOMPARE(m_pauses, QList<float>(2 + 16 + 14, 0.5F));
+}
+
+// The window's run makes a pipe table a table of the presentation, filled a row per short pause,
+// and leaves the rest of the run as it was.
+void TestGenerateOffice::tableFillsRowByRow()
+{
+    ScriptedMessageSeam seam;
+    SettingsStore store(m_settings.filePath(QStringLiteral("table.sqlite")));
+    int pricing = 0;
+    while (PlanSections::all()[pricing].caption != QLatin1String("Pricing")) {
+        ++pricing;
+    }
+    storePlan(store, {{pricing, QStringLiteral("Compare\r\n| Product | Price |\r\n|---|---:|\r\n"
+                                               "| Lumen | 129.00 |\r\n| Arco | 99.50 |")}});
+    Form1 window(store);
+    window.setAutomation(m_automation.get());
+    window.setProgramFolder(m_program.path());
+
+    clickGenerate(window, seam);
+
+    QVERIFY2(seam.shown().size() == 1, shownTexts(seam).constData());
+    const QString saved = m_settings.filePath(QStringLiteral("table.pptx"));
+    m_office.saveCopy(TestOffice::kUntitled, saved);
+    const QList<test::SavedTable> tables = test::savedTables(saved, slideOf(pricing));
+    QCOMPARE(tables.size(), 1);
+    QCOMPARE(tables.first().rows,
+             (QList<QStringList>{{"Product", "Price"}, {"Lumen", "129.00"}, {"Arco", "99.50"}}));
+    QCOMPARE(tables.first().aligned.last().last(), QStringLiteral("r"));
+    QCOMPARE(m_pauses.count(0.1F), 3);
 }
 
 void TestGenerateOffice::savedResultSurvivesTheNextRun()

@@ -1,6 +1,7 @@
 #include "generator/pptx/PptxPackage.h"
 
 #include "generator/ObjectModel.h"
+#include "generator/pptx/PackageBudget.h"
 #include "generator/pptx/ShapeTextXml.h"
 
 #include <QFile>
@@ -11,12 +12,13 @@
 #include <pugixml.hpp>
 #include <sstream>
 #include <tuple>
+#include <unistd.h>
 #include <zip.h>
 
 namespace deckwright::pptx {
 namespace {
 
-constexpr zip_uint64_t kLargestPart = 64 * 1024 * 1024;
+constexpr zip_uint64_t kLargestPart = PackageLimits::kLargestXmlPart;
 // Everything a part holds is kept, down to a run of spaces and the declaration, so that a slide
 // written from its parsed tree loses nothing.
 constexpr unsigned kParse = pugi::parse_full | pugi::parse_ws_pcdata;
@@ -168,10 +170,22 @@ struct PptxPackage::Archive
         return content;
     }
 
-    void parse(pugi::xml_document& document, const QByteArray& xml, const QString& part) const
+    // Parsed only once the bytes are known to keep the package's budget: a tree too deep, too
+    // large or in another encoding is refused before the parser builds any of it.
+    void parse(pugi::xml_document& document, const QByteArray& xml, const QString& part)
     {
+        qint64 nodes = 0;
+        if (const QString problem = xmlProblem(xml, &nodes); !problem.isEmpty()) {
+            throw UnsafePackage(QStringLiteral("its part %1 %2").arg(part, problem));
+        }
+        parsedNodes += nodes;
+        if (parsedNodes > PackageLimits::kMostNodes) {
+            throw UnsafePackage(QStringLiteral("its part %1 takes the package past %2 XML nodes")
+                                    .arg(part)
+                                    .arg(PackageLimits::kMostNodes));
+        }
         const pugi::xml_parse_result result =
-            document.load_buffer(xml.constData(), size_t(xml.size()), kParse);
+            document.load_buffer(xml.constData(), size_t(xml.size()), kParse, pugi::encoding_utf8);
         if (!result) {
             fail(QStringLiteral("The part %1 is not well-formed XML: %2")
                      .arg(part, QString::fromUtf8(result.description())));
@@ -179,23 +193,30 @@ struct PptxPackage::Archive
     }
 
     // The target of the part's relationship with the given id, or of the first one whose type
-    // ends in the given word when id is empty.
+    // ends in the given word when id is empty. The relationships were parsed once, when the
+    // package was checked; a target outside the package is never a part.
     QString target(const QString& part, const QString& id, const char* type = "") const
     {
-        pugi::xml_document relationships;
         const QString name = relationshipsOf(part);
-        parse(relationships, read(name), name);
-        for (pugi::xml_node relationship : relationships.document_element().children()) {
-            const QString thisType = QString::fromUtf8(relationship.attribute("Type").as_string());
-            if (id.isEmpty() ? thisType.endsWith(QLatin1Char('/') + QLatin1String(type))
-                             : QString::fromUtf8(relationship.attribute("Id").as_string()) == id) {
-                return resolve(folderOf(part),
-                               QString::fromUtf8(relationship.attribute("Target").as_string()));
+        const auto found = checked.relationships.find(name);
+        if (found == checked.relationships.end()) {
+            fail(QStringLiteral("The presentation has no part %1.").arg(name));
+        }
+        for (const Relationship& relationship : found->second) {
+            if (relationship.external) {
+                continue;
+            }
+            if (id.isEmpty() ? relationship.type.endsWith(QLatin1Char('/') + QLatin1String(type))
+                             : relationship.id == id) {
+                return resolve(folderOf(part), relationship.target);
             }
         }
         fail(QStringLiteral("The part %1 has no relationship %2.")
                  .arg(part, id.isEmpty() ? QString::fromUtf8(type) : id));
     }
+
+    CheckedPackage checked;
+    qint64 parsedNodes = 0;
 };
 
 struct PptxPackage::Slide
@@ -238,8 +259,13 @@ PptxPackage::PptxPackage(const QByteArray& bytes) : m_archive(std::make_unique<A
 
 PptxPackage::PptxPackage(const QString& fileName) : m_archive(std::make_unique<Archive>())
 {
+    // Only a plain file, opened without waiting on a pipe or reading a device without end.
+    const int fd = openPackageFile(fileName);
     int code = 0;
-    m_archive->zip = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &code);
+    m_archive->zip = zip_fdopen(fd, ZIP_RDONLY, &code);
+    if (!m_archive->zip) {
+        ::close(fd);
+    }
     zip_error_t error;
     zip_error_init_with_code(&error, code);
     opened(&error);
@@ -253,6 +279,8 @@ void PptxPackage::opened(zip_error_t* error)
         fail(QStringLiteral("The presentation is not a readable zip package: %1").arg(why));
     }
     zip_error_fini(error);
+    m_archive->checked = checkPackage(m_archive->zip);
+    m_archive->parsedNodes = m_archive->checked.parsedNodes;
 
     const QString presentation = m_archive->target(QString(), QString(), "officeDocument");
     m_presentationPart = presentation;
@@ -260,6 +288,10 @@ void PptxPackage::opened(zip_error_t* error)
     m_archive->parse(document, m_archive->read(presentation), presentation);
     const pugi::xml_node list = child(document.document_element(), "sldIdLst");
     for (pugi::xml_node entry : list.children()) {
+        if (m_slides.size() >= size_t(PackageLimits::kMostSlides)) {
+            throw UnsafePackage(
+                QStringLiteral("it lists more than %1 slides").arg(PackageLimits::kMostSlides));
+        }
         const QString id = QString::fromUtf8(prefixedAttribute(entry, "id").as_string());
         auto slide = std::make_unique<Slide>();
         slide->part = m_archive->target(presentation, id);

@@ -3,6 +3,7 @@
 
 #include "generator/Pause.h"
 #include "generator/TextPlacement.h"
+#include "generator/pptx/PackageBudget.h"
 #include "generator/pptx/PptxAutomation.h"
 #include "generator/pptx/ShapeTextXml.h"
 #include "support/FakeObjectModel.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <zip.h>
 
 using namespace deckwright;
 
@@ -20,6 +23,35 @@ namespace {
 QString programTemplate()
 {
     return qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/marketing_plan.pptx");
+}
+
+// The program's template at path with an entry replaced or added; mode, when given, becomes the
+// entry's Unix file type and permissions.
+bool templateWith(const QString& path, const char* entry, const QByteArray& content, zip_uint32_t mode = 0)
+{
+    QFile::remove(path);
+    if (!QFile::copy(programTemplate(), path) ||
+        !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner)) {
+        return false;
+    }
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), 0, nullptr);
+    void* bytes = std::malloc(size_t(std::max<qsizetype>(1, content.size())));
+    std::memcpy(bytes, content.constData(), size_t(content.size()));
+    zip_source_t* source = zip_source_buffer(archive, bytes, zip_uint64_t(content.size()), 1);
+    const zip_int64_t index = zip_file_add(archive, entry, source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_RAW);
+    if (mode != 0) {
+        zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, mode << 16);
+    }
+    return index >= 0 && zip_close(archive) == 0;
+}
+
+QByteArray slideOf(const QByteArray& body,
+                   const QByteArray& declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>")
+{
+    return declaration +
+           "<p:sld xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+           "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"><p:cSld><p:spTree>" +
+           body + "</p:spTree></p:cSld></p:sld>";
 }
 
 } // namespace
@@ -132,6 +164,102 @@ private slots:
         QString reason;
         QCOMPARE(PptxAutomation::canFill(path, &reason), why.isEmpty());
         QVERIFY2(reason.contains(why), qPrintable(reason));
+    }
+
+    // A template from someone else that could hurt its reader is refused, before anything is
+    // parsed, with the reason: the office is not given it either.
+    void hostileTemplatesAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a text body a million deep") << "deep"
+                                                    << "nests elements deeper than 256 levels";
+        QTest::newRow("a slide of 1.2 million empty elements") << "wide"
+                                                               << "past 1000000 XML nodes";
+        QTest::newRow("a slide of 17 MB") << "large"
+                                          << "is an XML part of 17 MB";
+        QTest::newRow("a slide declared UTF-16") << "utf-16"
+                                                 << "declares the encoding utf-16";
+        QTest::newRow("a slide in Latin-1") << "latin-1"
+                                            << "is not UTF-8 text";
+        QTest::newRow("a DOCTYPE with an external entity") << "doctype"
+                                                           << "declares a document type";
+        QTest::newRow("an entry above the package") << "../up.xml"
+                                                    << "names a place outside the package";
+        QTest::newRow("an absolute entry") << "/etc/cron.d/x"
+                                           << "names a place outside the package";
+        QTest::newRow("an entry that is a link") << "link"
+                                                 << "is a link or a special file";
+        QTest::newRow("a picture linked from the web and from a file") << "external"
+                                                                       << "outside itself";
+        QTest::newRow("a pipe") << "fifo"
+                                << "not a plain file";
+        QTest::newRow("a link to a device") << "device"
+                                            << "not a plain file";
+    }
+
+    void hostileTemplatesAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("team.pptx"));
+        const char* slide = "ppt/slides/slide3.xml";
+        bool made = true;
+        if (kind == "deep") {
+            // 82 KB packed; a parser that frees its tree recursively would run out of stack.
+            made = templateWith(path, slide, slideOf(QByteArray("<a:p>").repeated(1000000)));
+        } else if (kind == "wide") {
+            made = templateWith(path, "ppt/slides/slide1.xml", slideOf(QByteArray("<a/>").repeated(1200000)));
+        } else if (kind == "large") {
+            made = templateWith(path, slide, slideOf(QByteArray(17 * 1024 * 1024, ' ')));
+        } else if (kind == "utf-16") {
+            made = templateWith(path, slide, slideOf({}, "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"));
+        } else if (kind == "latin-1") {
+            made = templateWith(
+                path, slide,
+                slideOf("<p:sp><p:txBody><a:p><a:r><a:t>caf\xe9</a:t></a:r></a:p></p:txBody></p:sp>"));
+        } else if (kind == "doctype") {
+            made = templateWith(
+                path, slide,
+                "<?xml version=\"1.0\"?><!DOCTYPE p:sld [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" +
+                    slideOf("&x;", {}));
+        } else if (kind.startsWith('/') || kind.startsWith('.')) {
+            made = templateWith(path, kind.toUtf8().constData(), "<x/>");
+        } else if (kind == "link") {
+            made = templateWith(path, "ppt/media/image9.png", "/home/user/.ssh/id_rsa", S_IFLNK | 0777);
+        } else if (kind == "external") {
+            made = templateWith(
+                path, "ppt/slides/_rels/slide3.xml.rels",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+                "Id=\"rId1\" "
+                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/slideLayout\" "
+                "Target=\"../slideLayouts/slideLayout1.xml\"/><Relationship Id=\"rId7\" "
+                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+                "Target=\"http://127.0.0.1:9/pic.png\" TargetMode=\"External\"/><Relationship Id=\"rId8\" "
+                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+                "Target=\"file:///home/user/secret.png\" TargetMode=\"External\"/></Relationships>");
+        } else if (kind == "fifo") {
+            made = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        } else if (kind == "device") {
+            made = QFile::link(QStringLiteral("/dev/zero"), path);
+        }
+        QVERIFY(made);
+
+        // As a run asks: the package's check first, then whether the writer can fill it.
+        QString reason = pptx::templateRefusal(path, true);
+        if (reason.isEmpty()) {
+            QVERIFY(!PptxAutomation::canFill(path, &reason));
+        }
+        QVERIFY2(reason.contains(why), qPrintable(reason));
+        if (kind == "external") {
+            // The private copy a user's choice keeps has them dropped, and nothing else.
+            const QString copy = folder.filePath(QStringLiteral("copy.pptx"));
+            QCOMPARE(pptx::copyWithoutExternalLinks(path, copy).size(), 2);
+            QCOMPARE(pptx::templateRefusal(copy, true), QString());
+            QVERIFY(PptxAutomation::canFill(copy, &reason));
+        }
     }
 
     // A slide or shape the template lacks fails its step with a reason, as in the office.

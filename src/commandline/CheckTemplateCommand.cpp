@@ -3,10 +3,15 @@
 #include "commandline/Commands.h"
 #include "generator/TemplateCheck.h"
 #include "generator/TemplateChoice.h"
+#include "generator/pptx/PackageBudget.h"
+#include "shell/FileDescriptor.h"
+#include "shell/SystemError.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <cerrno>
+#include <fcntl.h>
 
 namespace deckwright::CheckTemplateCommand {
 namespace {
@@ -19,20 +24,28 @@ int unreadable(QTextStream& err, const QString& message)
 
 } // namespace
 
-int run(const QString& file, const HeadlessOffice::Options& options, QTextStream& out, QTextStream& err)
+int run(const QString& file, const HeadlessOffice::Options& options, QTextStream& out, QTextStream& err,
+        const QString& shownAs)
 {
-    if (!TemplateChoice::isTemplateFileName(file)) {
+    const QString shown = shownAs.isEmpty() ? file : shownAs;
+    if (!TemplateChoice::isTemplateFileName(shown)) {
         return unreadable(err,
-                          QStringLiteral("%1: a template must end in .pptx, .potx, .odp or .otp").arg(file));
+                          QStringLiteral("%1: a template must end in .pptx, .potx, .odp or .otp").arg(shown));
     }
-    // Found before the office starts, and said in our words rather than the office's.
-    QFile readable(file);
-    if (QFileInfo(file).isDir() || !readable.open(QIODevice::ReadOnly)) {
+    // Found before the office starts, and said in our words rather than the office's; opened
+    // without waiting, so a pipe is refused at once.
+    const FileDescriptor readable(
+        ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (QFileInfo(file).isDir() || readable.get() < 0) {
         return unreadable(err, QStringLiteral("%1 cannot be read: %2")
-                                   .arg(file, QFileInfo(file).isDir() ? QStringLiteral("it is a folder")
-                                                                      : readable.errorString()));
+                                   .arg(shown, QFileInfo(file).isDir() ? QStringLiteral("it is a folder")
+                                                                       : systemError(errno)));
     }
-    readable.close();
+    // What could hurt a reader is refused here, and no office is given it.
+    QStringList links;
+    if (const QString why = pptx::templateRefusal(file, false, &links); !why.isEmpty()) {
+        return unreadable(err, QStringLiteral("%1 is refused: %2").arg(shown, why));
+    }
 
     HeadlessOffice office(options);
     QStringList gaps;
@@ -47,21 +60,32 @@ int run(const QString& file, const HeadlessOffice::Options& options, QTextStream
         gaps = TemplateCheck::gaps(*presentation);
     } catch (const om::AutomationError& error) {
         return unreadable(err, QStringLiteral("%1 cannot be read as a presentation: %2")
-                                   .arg(file, QString::fromUtf8(error.what())));
+                                   .arg(shown, QString::fromUtf8(error.what())));
     }
     office.stop();
     for (const QString& gap : gaps) {
         out << gap << '\n';
     }
+    for (const QString& link : links) {
+        out << "link outside the template: " << link << '\n';
+    }
     out.flush();
+    if (!links.isEmpty()) {
+        err << "deckwright: " << shown << " links to files or addresses outside itself, which a deck would "
+            << "fetch when opened; --use-template keeps a copy without them\n";
+        err.flush();
+    }
     if (!gaps.isEmpty()) {
-        err << "deckwright: " << file << " does not fit: Deckwright fills slide 1 by the position of its "
+        err << "deckwright: " << shown << " does not fit: Deckwright fills slide 1 by the position of its "
             << "shapes and slides 2 to 17 by the names of their shapes (see "
             << "/usr/share/doc/deckwright/own-template.md)\n";
         err.flush();
         return kExitDoesNotFit;
     }
-    err << "deckwright: " << file << " fits\n";
+    if (!links.isEmpty()) {
+        return kExitDoesNotFit;
+    }
+    err << "deckwright: " << shown << " fits\n";
     err.flush();
     return kExitFits;
 }

@@ -8,6 +8,7 @@
 #include "generator/Pause.h"
 #include "generator/TablePlacement.h"
 #include "generator/TemplateChoice.h"
+#include "generator/pptx/PackageBudget.h"
 #include "generator/pptx/PptxAutomation.h"
 #include "plan/PlanSections.h"
 #include "shell/FileReplacement.h"
@@ -193,6 +194,20 @@ std::optional<int> DeckRun::prepare(const SettingsStore& store)
     // before the office is started.
     if (QFileInfo(m_request.deck).isDir()) {
         return fail(m_err, QStringLiteral("%1 is a folder").arg(m_request.deck));
+    }
+    // A template that could hurt its reader is refused whichever writer would take it: the
+    // office is never given what the file writer turns away. One that has gone missing is
+    // reported by the run's own step 104.
+    const TemplateChoice::Template chosen =
+        m_request.templateFile.isEmpty()
+            ? TemplateChoice::current(m_request.programFolder, QProcessEnvironment::systemEnvironment())
+            : TemplateChoice::forThisRunOnly(m_request.templateFile);
+    if (QFileInfo::exists(chosen.path)) {
+        if (const QString why = pptx::templateRefusal(chosen.path, true); !why.isEmpty()) {
+            return fail(
+                m_err,
+                QStringLiteral("the template %1 is refused: %2; nothing was written").arg(chosen.name, why));
+        }
     }
     // Whatever stands under the deck's name, a link included, is replaced as a name; a deck
     // replaced keeps the mode its owner gave it, and a new one is meant to be shared.

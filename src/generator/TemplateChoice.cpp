@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
@@ -248,28 +249,74 @@ Template forThisRunOnly(const QString& file)
     return {file, Template::Source::ThisRunOnly, file, {}};
 }
 
-QString useCopyOf(const QString& file, const QProcessEnvironment& environment)
+QString useCopyOf(const QString& file, const QProcessEnvironment& environment,
+                  const std::function<bool(const QString& copy)>& accept)
 {
     FileDescriptor folderFd;
     const QString folder = privateUserFolder(environment, folderFd);
     const QString name = kCopyBaseName + QLatin1Char('.') + QFileInfo(file).suffix().toLower();
-    QFile source(file);
-    if (!source.open(QIODevice::ReadOnly)) {
+    // Read once, through one descriptor: a pipe or a device is refused at once instead of
+    // blocking or filling the folder.
+    FileDescriptor sourceFd(::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status = {};
+    if (sourceFd.get() < 0 || ::fstat(sourceFd.get(), &status) != 0) {
+        throw TemplateChoiceError(QStringLiteral("%1 could not be read: %2.").arg(file, systemError(errno)));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw TemplateChoiceError(
+            QStringLiteral("%1 is not a plain file but a pipe, a device or a folder; nothing changed.")
+                .arg(file));
+    }
+    QFile source;
+    if (!source.open(sourceFd.get(), QIODevice::ReadOnly)) {
         throw TemplateChoiceError(
             QStringLiteral("%1 could not be read: %2.").arg(file, source.errorString()));
     }
+    // The copy is first made under a name of its own in the private folder, with the extension
+    // last so whoever checks it reads it as what it is; what is checked there, and perhaps
+    // rewritten, is what is installed, whatever happens to the user's file meanwhile.
+    QTemporaryFile staged(
+        QDir(folder).filePath(QStringLiteral(".%1.XXXXXX.%2").arg(kCopyBaseName, QFileInfo(name).suffix())));
+    if (!staged.open()) {
+        throw TemplateChoiceError(QStringLiteral("%1 could not be written: %2.")
+                                      .arg(QDir(folder).filePath(name), staged.errorString()));
+    }
+    for (;;) {
+        const QByteArray chunk = source.read(64 * 1024);
+        if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
+            throw TemplateChoiceError(
+                QStringLiteral("%1 could not be read: %2.").arg(file, source.errorString()));
+        }
+        if (chunk.isEmpty()) {
+            break;
+        }
+        if (staged.write(chunk) != chunk.size()) {
+            throw TemplateChoiceError(QStringLiteral("%1 could not be written: %2.")
+                                          .arg(QDir(folder).filePath(name), staged.errorString()));
+        }
+    }
+    staged.close();
+    if (accept && !accept(staged.fileName())) {
+        return QString();
+    }
+    FileDescriptor checkedFd(::openat(folderFd.get(),
+                                      QFile::encodeName(QFileInfo(staged.fileName()).fileName()).constData(),
+                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    QFile checked;
+    if (checkedFd.get() < 0 || !checked.open(checkedFd.get(), QIODevice::ReadOnly)) {
+        throw TemplateChoiceError(
+            QStringLiteral("%1 could not be read back: %2.").arg(staged.fileName(), systemError(errno)));
+    }
     replaceFile(folder, name, [&](FileReplacement& copy) {
-        while (!source.atEnd()) {
-            const QByteArray chunk = source.read(64 * 1024);
-            if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
-                throw TemplateChoiceError(
-                    QStringLiteral("%1 could not be read: %2.").arg(file, source.errorString()));
+        for (;;) {
+            const QByteArray chunk = checked.read(64 * 1024);
+            if (chunk.isEmpty()) {
+                return checked.error() == QFileDevice::NoError;
             }
             if (!copy.write(chunk)) {
                 return false;
             }
         }
-        return true;
     });
     writeChoice(folder, name, QFileInfo(file).absoluteFilePath());
     removeCopies(folderFd.get(), name);

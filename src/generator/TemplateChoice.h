@@ -3,6 +3,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <stdexcept>
 
 // Which presentation template a run fills. Every way of making a deck (the window's button,
@@ -64,10 +65,13 @@ Template current(const QString& programFolder, const QProcessEnvironment& enviro
 // `--template FILE`: the given file, for one run, whatever was chosen.
 Template forThisRunOnly(const QString& file);
 
-// Makes a private copy of file (which the caller has checked) the template of every later run.
-// A copy made earlier is replaced only once the new one is complete. Throws TemplateChoiceError.
-// Returns the copy's path.
-QString useCopyOf(const QString& file, const QProcessEnvironment& environment);
+// Makes a private copy of file the template of every later run. The copy is made first, beside
+// the earlier one, and accept (when given) checks it, and may rewrite it, by its path there:
+// what is checked is what is installed, whatever happens to the file meanwhile. A copy made
+// earlier is replaced only once the new one is complete and accepted. Throws
+// TemplateChoiceError. Returns the copy's path; empty when accept refused it (nothing changed).
+QString useCopyOf(const QString& file, const QProcessEnvironment& environment,
+                  const std::function<bool(const QString& copy)>& accept = {});
 
 // Makes a shipped template the one of every later run; "default" removes the choice and the
 // user's copy, so runs are again as if nothing had been chosen. Throws TemplateChoiceError.

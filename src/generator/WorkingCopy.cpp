@@ -117,11 +117,20 @@ void replaceWithCopy(const QString& templatePath, const WorkingFolder& folder, c
 {
     const QString destination = folder.filePath(fileName);
 
-    FileDescriptor source(::open(QFile::encodeName(templatePath).constData(), O_RDONLY | O_CLOEXEC));
+    // Without blocking, and a plain file only: a pipe would hold the run forever, and a device
+    // such as /dev/zero would fill the folder without end.
+    FileDescriptor source(
+        ::open(QFile::encodeName(templatePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (source.get() < 0) {
         const int error = errno;
         throw WorkingCopyError(
             QStringLiteral("The template %1 could not be read: %2.").arg(templatePath, systemError(error)));
+    }
+    struct stat status = {};
+    if (::fstat(source.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        throw WorkingCopyError(
+            QStringLiteral("The template %1 is not a plain file but a pipe, a device or a folder.")
+                .arg(templatePath));
     }
 
     // Whatever stands under the name, a link included, is swapped out whole and nothing behind

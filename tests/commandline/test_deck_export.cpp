@@ -12,12 +12,14 @@
 #include "support/SecondUser.h"
 #include "support/TestOffice.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +35,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <zip.h>
 
 using namespace deckwright;
 using namespace deckwright::test;
@@ -415,6 +418,7 @@ private slots:
             << "bare.pptx" << QStringList{"slide 1: no second shape (product line)"} << 1;
         QTest::newRow("no presentation") << "notes.odp" << QStringList{} << 2;
         QTest::newRow("no template type") << "plan.md" << QStringList{} << 2;
+        QTest::newRow("a pipe, refused at once") << "pipe.pptx" << QStringList{} << 2;
     }
 
     void checkTemplateListsEveryGap()
@@ -436,6 +440,8 @@ private slots:
             alter([](const auto& d) { TestOffice::keepFirstSlides(d, 16); });
         } else if (file == QStringLiteral("bare.pptx")) {
             alter([](const auto& d) { TestOffice::keepFirstShapes(d, 1, 1); });
+        } else if (file == QStringLiteral("pipe.pptx")) {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
         } else if (file == QStringLiteral("notes.odp")) {
             QFile notes(path);
             QVERIFY(notes.open(QIODevice::WriteOnly));
@@ -483,6 +489,95 @@ private slots:
         checkPptx(m_folder.filePath(QStringLiteral("chosen.pptx")));
         QCOMPARE(runProgram({QStringLiteral("--use-template"), QStringLiteral("default")}).first, 0);
         QVERIFY(!deckHasTeamText(QStringLiteral("ours.pptx"), {}));
+    }
+
+    // A template that links a picture from the web and one of the user's private files: neither
+    // the check nor any deck made after --use-template fetches one (file writer, office, PDF),
+    // and the user's copy keeps neither link.
+    void outsideLinksAreNeverFetched()
+    {
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        const QString secret = m_folder.filePath(QStringLiteral("secret.png"));
+        const QByteArray png = QByteArray::fromBase64(
+            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC");
+        QFile secretFile(secret);
+        QVERIFY(secretFile.open(QIODevice::WriteOnly) && secretFile.write(png) == png.size());
+        secretFile.close();
+        QVERIFY(::chmod(QFile::encodeName(secret).constData(), 0600) == 0);
+        const QString linked = m_folder.filePath(QStringLiteral("linked.pptx"));
+        QVERIFY(QFile::copy(
+            qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/marketing_plan.pptx"), linked));
+        QVERIFY(QFile::setPermissions(linked, QFile::ReadOwner | QFile::WriteOwner));
+        const QByteArray web =
+            QStringLiteral("http://127.0.0.1:%1/pic.png").arg(listener.serverPort()).toUtf8();
+        QByteArray slide = part(linked, QStringLiteral("ppt/slides/slide3.xml"));
+        QByteArray relationships = part(linked, QStringLiteral("ppt/slides/_rels/slide3.xml.rels"));
+        QByteArray pictures;
+        for (const char* id : {"rId7", "rId8"}) {
+            pictures += QByteArray("<p:pic><p:nvPicPr><p:cNvPr id=\"9") + id[3] + "\" name=\"Linked " + id +
+                        "\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr><p:blipFill><a:blip r:link=\"" + id +
+                        "\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm><a:off x=\"0\" "
+                        "y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm><a:prstGeom "
+                        "prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>";
+        }
+        slide.replace("</p:spTree>", pictures + "</p:spTree>");
+        if (!slide.contains("xmlns:r=")) {
+            slide.replace(
+                "<p:sld ",
+                "<p:sld xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" ");
+        }
+        const QByteArray image =
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\"";
+        relationships.replace("</Relationships>",
+                              "<Relationship Id=\"rId7\" " + image + " Target=\"" + web +
+                                  "\" TargetMode=\"External\"/><Relationship Id=\"rId8\" " + image +
+                                  " Target=\"file://" + QFile::encodeName(secret) +
+                                  "\" TargetMode=\"External\"/></Relationships>");
+        zip_t* archive = zip_open(QFile::encodeName(linked).constData(), 0, nullptr);
+        QVERIFY(archive);
+        for (const auto& [name, content] : {std::pair{"ppt/slides/slide3.xml", &slide},
+                                            std::pair{"ppt/slides/_rels/slide3.xml.rels", &relationships}}) {
+            zip_source_t* source =
+                zip_source_buffer(archive, content->constData(), zip_uint64_t(content->size()), 0);
+            QVERIFY(zip_file_add(archive, name, source, ZIP_FL_OVERWRITE) >= 0);
+        }
+        QVERIFY(zip_close(archive) == 0);
+
+        QString out;
+        QString err;
+        QTextStream outStream(&out);
+        QTextStream errStream(&err);
+        const int checked = CheckTemplateCommand::run(linked, request(linked).office, outStream, errStream);
+        QVERIFY2(checked == CheckTemplateCommand::kExitDoesNotFit, qPrintable(err));
+        QVERIFY2(out.contains(QString::fromUtf8(web)) && out.contains(secret), qPrintable(out));
+        const auto guard = qScopeGuard([&] {
+            runProgram({QStringLiteral("--use-template"), QStringLiteral("default")});
+        });
+        QCOMPARE(runProgram({QStringLiteral("--export"), m_folder.filePath(QStringLiteral("refused.pdf")),
+                             QStringLiteral("--plan"), m_planFile, QStringLiteral("--template"), linked})
+                     .first,
+                 1);
+        QVERIFY(!QFileInfo::exists(m_folder.filePath(QStringLiteral("refused.pdf"))));
+        QCOMPARE(runProgram({QStringLiteral("--use-template"), linked}).first, 0);
+        const QByteArray secretSum = QCryptographicHash::hash(png, QCryptographicHash::Md5);
+        for (const QStringList& more : {QStringList{}, QStringList{QStringLiteral("--office")}}) {
+            const QString deck = m_folder.filePath(QStringLiteral("linked-%1.pptx").arg(more.size()));
+            const auto [status, progress] = runProgram(
+                QStringList{QStringLiteral("--export"), deck, QStringLiteral("--plan"), m_planFile} + more);
+            QVERIFY2(status == 0, qPrintable(progress));
+            for (const QString& name :
+                 run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), deck}).split('\n')) {
+                QVERIFY2(!name.startsWith(QStringLiteral("ppt/media/")) ||
+                             QCryptographicHash::hash(part(deck, name), QCryptographicHash::Md5) != secretSum,
+                         qPrintable(name));
+            }
+        }
+        QCOMPARE(runProgram({QStringLiteral("--export"), m_folder.filePath(QStringLiteral("linked.pdf")),
+                             QStringLiteral("--plan"), m_planFile})
+                     .first,
+                 0);
+        QVERIFY(!listener.waitForNewConnection(100));
     }
 
     // The same tricky plan written directly and made by the office, shape by shape: the texts,

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QUrl>
 #include <cerrno>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -49,6 +50,46 @@ constexpr int kStopTimeoutMs = 30000;
 uno::Reference<css::frame::XDesktop2> desktopOf(const QString& pipeName, const QString& programFolder)
 {
     return css::frame::Desktop::create(libreoffice::connectToOffice(pipeName, programFolder));
+}
+
+// A template is a file from someone else: a picture it links from the web or from the user's
+// files must be neither fetched (which tells its author who opened it, and when) nor copied into
+// the deck. The office's own setting for that is written into the run's profile before the
+// office starts, after whatever the profile held, so it holds whatever an earlier run left.
+// Macros are never run either.
+void fetchNothingFromOutside(const QString& installation)
+{
+    static const QByteArray items =
+        "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop "
+        "oor:name=\"BlockUntrustedRefererLinks\" oor:op=\"fuse\"><value>true</value></prop></item>\n"
+        "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop "
+        "oor:name=\"MacroSecurityLevel\" oor:op=\"fuse\"><value>3</value></prop></item>\n";
+    const QString folder = installation + QStringLiteral("/user");
+    if (!QDir().mkpath(folder)) {
+        return;
+    }
+    const QString path = folder + QStringLiteral("/registrymodifications.xcu");
+    QFile file(path);
+    QByteArray content;
+    if (file.open(QIODevice::ReadOnly)) {
+        content = file.read(16 * 1024 * 1024);
+        file.close();
+    }
+    const qsizetype end = content.lastIndexOf("</oor:items>");
+    if (end < 0) {
+        content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items "
+                  "xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                  "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                  "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n" +
+                  items + "</oor:items>\n";
+    } else if (!content.contains(items)) {
+        content.insert(end, items);
+    }
+    QSaveFile written(path);
+    if (written.open(QIODevice::WriteOnly)) {
+        written.write(content);
+        written.commit();
+    }
 }
 
 // The profile folder and the folder above it are made private to the user. A folder that is
@@ -154,6 +195,7 @@ void HeadlessOffice::prepareNames()
         ::rename(QFile::encodeName(profiles.filePath(earlier.first())).constData(),
                  QFile::encodeName(m_installation).constData());
     }
+    fetchNothingFromOutside(m_installation);
 }
 
 void HeadlessOffice::removeNames()

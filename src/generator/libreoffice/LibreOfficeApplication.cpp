@@ -12,6 +12,8 @@
 #include <com/sun/star/configuration/theDefaultProvider.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -98,6 +100,12 @@ std::shared_ptr<om::Presentation> LibreOfficeApplication::load(const QString& fi
         std::vector<css::beans::PropertyValue> arguments{css::beans::PropertyValue(
             "InteractionHandler", 0, uno::Any(uno::Reference<css::task::XInteractionHandler>()),
             css::beans::PropertyState_DIRECT_VALUE)};
+        // A template is a file from someone else: none of its macros run, and nothing it links
+        // to is brought up to date from outside.
+        arguments.emplace_back("MacroExecutionMode", 0, uno::Any(css::document::MacroExecMode::NEVER_EXECUTE),
+                               css::beans::PropertyState_DIRECT_VALUE);
+        arguments.emplace_back("UpdateDocMode", 0, uno::Any(css::document::UpdateDocMode::NO_UPDATE),
+                               css::beans::PropertyState_DIRECT_VALUE);
         if (asTemplate) {
             arguments.emplace_back("AsTemplate", 0, uno::Any(true), css::beans::PropertyState_DIRECT_VALUE);
         }

@@ -2,6 +2,8 @@
 // alternating:
 // - `deckwright --export deck.pptx`, written without an office, against pandoc making a .pptx of
 //   the same plan file, with each one's peak memory and whether an office process was started;
+// - `deckwright --check` of the same plan against `deckwright --export deck.pptx` (the check writes
+//   that deck and reads it back, so its cost over the export is the reading and the checks);
 // - `deckwright --export deck.pdf` against the office converting the template alone to PDF, both
 //   from a cold office whose profile is already made.
 //
@@ -225,6 +227,24 @@ int main(int argc, char* argv[])
     out << QStringLiteral("ratio (median)").leftJustified(40)
         << QString::number(medianTime(direct[0]) / medianTime(direct[1]), 'f', 2) << "x, CPU "
         << QString::number(medianTime(direct[0], &Measured::cpuMs) / medianTime(direct[1], &Measured::cpuMs),
+                           'f', 2)
+        << "x\n";
+
+    const std::vector<std::vector<Measured>> check =
+        alternating(directRuns,
+                    {{program, {QStringLiteral("--check"), QStringLiteral("--plan"), planFile}},
+                     {program,
+                      {QStringLiteral("--export"), folder.filePath(QStringLiteral("direct.pptx")),
+                       QStringLiteral("--plan"), planFile}}},
+                    environment);
+    if (check.empty()) {
+        return 1;
+    }
+    report(out, "deckwright --check", check[0]);
+    report(out, "deckwright --export deck.pptx", check[1]);
+    out << QStringLiteral("ratio (median)").leftJustified(40)
+        << QString::number(medianTime(check[0]) / medianTime(check[1]), 'f', 2) << "x, CPU "
+        << QString::number(medianTime(check[0], &Measured::cpuMs) / medianTime(check[1], &Measured::cpuMs),
                            'f', 2)
         << "x\n";
     if (runs <= 0) {

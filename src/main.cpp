@@ -35,6 +35,7 @@ int main(int argc, char* argv[])
         return runWithoutWindow(commandLine);
     }
     case CommandLine::Request::ExportDeck:
+    case CommandLine::Request::Check:
         return runDeckExport(argc, argv, commandLine);
     case CommandLine::Request::OpenWindow:
         break;

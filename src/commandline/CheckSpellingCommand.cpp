@@ -36,42 +36,64 @@ QStringList misspelt(const SpellChecker& checker, const QString& text)
 
 } // namespace
 
-int list(const Plan& plan, const SpellingSetup& setup, QTextStream& err)
+std::optional<std::vector<SlideWords>> misspeltWords(const Plan& plan, const SpellingSetup& setup,
+                                                     QString& problem, QString* dictionary)
 {
     std::unique_ptr<SpellChecker> checker;
     try {
         checker = SpellChecker::open(setup);
     } catch (const SpellingError& error) {
-        err << "deckwright: " << QString::fromUtf8(error.what()) << "; spelling is not checked\n";
-        err.flush();
-        return -1;
+        problem = QString::fromUtf8(error.what());
+        return std::nullopt;
     }
     if (!checker->personalListProblem().isEmpty()) {
-        err << "deckwright: the personal word list was not read: " << checker->personalListProblem() << '\n';
+        problem = QStringLiteral("the personal word list was not read: ") + checker->personalListProblem();
+    }
+    if (dictionary) {
+        *dictionary = checker->dictionaryName();
     }
     checker->setProductName(plan.productName.value_or(QString()));
-    const QString head = QStringLiteral("Spelling (%1)").arg(checker->dictionaryName());
-    int count = 0;
-    int slides = 0;
-    const auto report = [&](int slide, const QString& what, const QStringList& words) {
+    std::vector<SlideWords> found;
+    const auto add = [&](int slide, const QString& what, const QStringList& words) {
         if (!words.isEmpty()) {
-            err << head << ", slide " << slide << " of " << kSlides << ", " << what << ": "
-                << words.join(QStringLiteral(", ")) << '\n';
-            count += int(words.size());
-            ++slides;
+            found.push_back({slide, what, words});
         }
     };
     // The product name is the user's own word; the title beside it is prose.
-    report(1, QStringLiteral("plan title"), misspelt(*checker, plan.planTitle.value_or(QString())));
+    add(1, QStringLiteral("plan title"), misspelt(*checker, plan.planTitle.value_or(QString())));
     auto sections = PlanSections::all();
     std::sort(sections.begin(), sections.end(),
               [](const PlanSection& a, const PlanSection& b) { return a.slide < b.slide; });
     for (const PlanSection& section : sections) {
         const auto statement = plan.statements.find(section.key);
         if (statement != plan.statements.end()) {
-            report(section.slide, section.caption, misspelt(*checker, statement->second));
+            add(section.slide, section.caption, misspelt(*checker, statement->second));
         }
     }
+    return found;
+}
+
+int list(const Plan& plan, const SpellingSetup& setup, QTextStream& err)
+{
+    QString problem;
+    QString dictionary;
+    const std::optional<std::vector<SlideWords>> found = misspeltWords(plan, setup, problem, &dictionary);
+    if (!found) {
+        err << "deckwright: " << problem << "; spelling is not checked\n";
+        err.flush();
+        return -1;
+    }
+    if (!problem.isEmpty()) {
+        err << "deckwright: " << problem << '\n';
+    }
+    const QString head = QStringLiteral("Spelling (%1)").arg(dictionary);
+    int count = 0;
+    for (const SlideWords& slide : *found) {
+        err << head << ", slide " << slide.slide << " of " << kSlides << ", " << slide.what << ": "
+            << slide.words.join(QStringLiteral(", ")) << '\n';
+        count += int(slide.words.size());
+    }
+    const int slides = int(found->size());
     if (count == 0) {
         err << head << ": no misspelt words\n";
     } else {

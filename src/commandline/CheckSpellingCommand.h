@@ -2,6 +2,10 @@
 
 #include "plan/Plan.h"
 
+#include <QStringList>
+#include <optional>
+#include <vector>
+
 class QTextStream;
 
 namespace deckwright {
@@ -11,6 +15,21 @@ struct SpellingSetup;
 
 // `--check-spelling`: the misspelt words of a plan, slide by slide, for a terminal.
 namespace CheckSpellingCommand {
+
+// The misspelt words of one slide: of the plan title on slide 1, else of a section's statement,
+// each word once, with the first line it stands in when the text has several.
+struct SlideWords
+{
+    int slide = 0;
+    QString what; // "plan title" or the section's caption
+    QStringList words;
+};
+
+// The slides of `plan` that hold words the dictionary does not know, in deck order, and the
+// dictionary's name; std::nullopt, with the reason in `problem`, when there is no dictionary.
+// A personal word list that could not be read is said in `problem` too, and the words are found.
+std::optional<std::vector<SlideWords>> misspeltWords(const Plan& plan, const SpellingSetup& setup,
+                                                     QString& problem, QString* dictionary = nullptr);
 
 // Says on `err`, one line per slide that has any, which words of `plan` the dictionary does not
 // know, each with the first line it stands in, then how many there were. Returns that number,

@@ -13,7 +13,7 @@ class SettingsStore;
 
 // What the commands without a window share. Each command has a file of its own here, named after
 // it (ExportPlanCommand, ImportPlanCommand, ExportDeckCommand, CheckSpellingCommand,
-// CheckTemplateCommand, UseTemplateCommand), with one `run` that returns the program's exit
+// CheckTemplateCommand, UseTemplateCommand, CheckCommand), with one `run` that returns the program's exit
 // status and says what it did, or why it did nothing, on the streams it is given.
 // WindowlessRun picks the command the command line asks for.
 namespace Commands {
@@ -23,7 +23,7 @@ constexpr int kExitFailure = 1;
 // Says on err, after the program's name, why a command did not do its work; returns kExitFailure.
 int fail(QTextStream& err, const QString& message);
 
-// The plan that --export and --check-spelling work on: the stored plan, or the plan file
+// The plan that --export, --check-spelling and --check work on: the stored plan, or the plan file
 // `planFile` when one is given (refused beyond PlanFile::kMaxFileSize). Says on `err` why it could
 // not be read.
 std::optional<Plan> readPlan(const SettingsStore& store, const QString& planFile, QTextStream& err);

@@ -1,5 +1,6 @@
 #include "commandline/WindowlessRun.h"
 
+#include "commandline/CheckCommand.h"
 #include "commandline/CheckSpellingCommand.h"
 #include "commandline/CheckTemplateCommand.h"
 #include "commandline/Commands.h"
@@ -26,6 +27,17 @@
 namespace deckwright {
 namespace {
 
+CheckCommand::Request checkRequest(const CommandLine& commandLine)
+{
+    return {.planFile = commandLine.planFile(),
+            .programFolder = QCoreApplication::applicationDirPath(),
+            .templateFile = commandLine.templateFile(),
+            .audience = {}};
+}
+
+// --export --check: the deck was written and the check found something (or could not run).
+constexpr int kExitWrittenWithFindings = 3;
+
 int exportDeck(const CommandLine& commandLine, const SettingsStore& store, const SpellingSetup& spelling,
                QTextStream& err)
 {
@@ -38,14 +50,19 @@ int exportDeck(const CommandLine& commandLine, const SettingsStore& store, const
             CheckSpellingCommand::list(*plan, spelling, err);
         }
     }
-    return ExportDeckCommand::run(store,
-                                  {.deck = commandLine.file(),
-                                   .planFile = commandLine.planFile(),
-                                   .programFolder = QCoreApplication::applicationDirPath(),
-                                   .templateFile = commandLine.templateFile(),
-                                   .office = {},
-                                   .forceOffice = commandLine.forceOffice()},
-                                  err);
+    // Checked first, written all the same: the findings are for the user to weigh.
+    const int checked = commandLine.check()
+                            ? CheckCommand::run(store, checkRequest(commandLine), spelling, err, err)
+                            : CheckCommand::kExitNothingFound;
+    const int written = ExportDeckCommand::run(store,
+                                               {.deck = commandLine.file(),
+                                                .planFile = commandLine.planFile(),
+                                                .programFolder = QCoreApplication::applicationDirPath(),
+                                                .templateFile = commandLine.templateFile(),
+                                                .office = {},
+                                                .forceOffice = commandLine.forceOffice()},
+                                               err);
+    return written == 0 && checked != CheckCommand::kExitNothingFound ? kExitWrittenWithFindings : written;
 }
 
 // The commands that work on the plan: they open the store (an import first claims the plan).
@@ -80,6 +97,8 @@ int runOnThePlan(const CommandLine& commandLine, QTextStream& out, QTextStream& 
         return CheckSpellingCommand::run(store, commandLine.planFile(), spelling, err);
     case CommandLine::Request::ExportDeck:
         return exportDeck(commandLine, store, spelling, err);
+    case CommandLine::Request::Check:
+        return CheckCommand::run(store, checkRequest(commandLine), spelling, out, err);
     default:
         return Commands::kExitFailure;
     }

@@ -80,7 +80,16 @@ CommandLine::CommandLine()
           QStringLiteral("check-spelling"),
           QStringLiteral("List the words the spelling dictionary does not know, slide by slide, on "
                          "standard error. Alone: for the stored plan (or --plan), then exit, with "
-                         "status 1 when there are any. With --export: before the deck is written."))
+                         "status 1 when there are any. With --export: before the deck is written.")),
+      m_check(QStringLiteral("check"),
+              QStringLiteral("Check the deck the stored plan (or --plan) would make from the template (or "
+                             "--template) before it is sent: text shrunk to fit, misspelt words, guidance "
+                             "left in, fonts this machine lacks, pictures without alt text, slides without "
+                             "a title, and the rules presentation programs enforce. One line per finding, "
+                             "slide by slide, then exit: 0 when nothing is found, 1 when something is, 2 "
+                             "when the plan or template cannot be read. With --export: the findings go to "
+                             "standard error first and the deck is written all the same; exit 3 when it was "
+                             "written and something was found."))
 {
     m_parser.setApplicationDescription(
         QStringLiteral("Write a product marketing plan section by section and have the presentation\n"
@@ -91,7 +100,7 @@ CommandLine::CommandLine()
     m_parser.addOption(m_help);
     m_parser.addOption(m_version);
     m_parser.addOptions({m_exportPlan, m_importPlan, m_export, m_plan, m_template, m_checkTemplate,
-                         m_useTemplate, m_office, m_checkSpelling});
+                         m_useTemplate, m_office, m_checkSpelling, m_check});
     m_parser.addOptions(windowSystemOptions());
 }
 
@@ -119,12 +128,19 @@ CommandLine::Request CommandLine::parse(const QStringList& arguments)
                 m_parser.isSet(m_checkTemplate) || m_parser.isSet(m_useTemplate))) {
         m_mistake = QStringLiteral("--check-spelling goes alone or with --export.");
         m_request = Request::Mistake;
-    } else if (m_parser.isSet(m_plan) && !m_parser.isSet(m_export) && !m_parser.isSet(m_checkSpelling)) {
-        m_mistake = QStringLiteral("--plan belongs with --export or --check-spelling.");
+    } else if (m_parser.isSet(m_check) &&
+               (m_parser.isSet(m_exportPlan) || m_parser.isSet(m_importPlan) ||
+                m_parser.isSet(m_checkTemplate) || m_parser.isSet(m_useTemplate))) {
+        m_mistake = QStringLiteral("--check goes alone or with --export.");
         m_request = Request::Mistake;
-    } else if (m_parser.isSet(m_template) && !m_parser.isSet(m_export)) {
-        m_mistake = QStringLiteral("--template belongs with --export; to keep a template for every deck, "
-                                   "use --use-template.");
+    } else if (m_parser.isSet(m_plan) && !m_parser.isSet(m_export) && !m_parser.isSet(m_checkSpelling) &&
+               !m_parser.isSet(m_check)) {
+        m_mistake = QStringLiteral("--plan belongs with --export, --check-spelling or --check.");
+        m_request = Request::Mistake;
+    } else if (m_parser.isSet(m_template) && !m_parser.isSet(m_export) && !m_parser.isSet(m_check)) {
+        m_mistake =
+            QStringLiteral("--template belongs with --export or --check; to keep a template for every "
+                           "deck, use --use-template.");
         m_request = Request::Mistake;
     } else if (m_parser.isSet(m_office) && !m_parser.isSet(m_export)) {
         m_mistake = QStringLiteral("--office belongs with --export.");
@@ -148,6 +164,9 @@ CommandLine::Request CommandLine::parse(const QStringList& arguments)
     } else if (m_parser.isSet(m_useTemplate)) {
         m_file = m_parser.value(m_useTemplate);
         m_request = Request::UseTemplate;
+    } else if (m_parser.isSet(m_check)) {
+        // The spelling is part of the check.
+        m_request = Request::Check;
     } else if (m_parser.isSet(m_checkSpelling)) {
         m_request = Request::CheckSpelling;
     } else {
@@ -187,6 +206,7 @@ int CommandLine::answer(QTextStream& out, QTextStream& err) const
     case Request::CheckTemplate:
     case Request::UseTemplate:
     case Request::CheckSpelling:
+    case Request::Check:
         break;
     }
     return kExitSuccess;

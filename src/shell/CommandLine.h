@@ -30,6 +30,8 @@ public:
         UseTemplate,
         // The misspelt words of a plan, listed without a window.
         CheckSpelling,
+        // Everything that would hinder a deck's readers, listed before it is sent.
+        Check,
         // An unknown option, a missing value or an argument the program takes none of.
         Mistake,
     };
@@ -55,13 +57,16 @@ public:
 
     // --check-spelling was given, alone or with --export.
     bool checkSpelling() const { return m_parser.isSet(m_checkSpelling); }
+    // --check was given, alone or with --export.
+    bool check() const { return m_parser.isSet(m_check); }
 
     // The file named by --export-plan, --import-plan, --export, --check-template or
     // --use-template (where it may also be a shipped template's name), whichever was given.
     QString file() const { return m_file; }
-    // The plan file given with --export or --check-spelling; empty for the stored plan.
+    // The plan file given with --export, --check-spelling or --check; empty for the stored plan.
     QString planFile() const { return m_parser.value(m_plan); }
-    // The template given with --export for that deck alone; empty for the user's chosen one.
+    // The template given with --export or --check for that deck alone; empty for the user's
+    // chosen one.
     QString templateFile() const { return m_parser.value(m_template); }
     // --office: the deck is made by the office even where the program could write it itself.
     bool forceOffice() const { return m_parser.isSet(m_office); }
@@ -82,6 +87,7 @@ private:
     QCommandLineOption m_useTemplate;
     QCommandLineOption m_office;
     QCommandLineOption m_checkSpelling;
+    QCommandLineOption m_check;
     QString m_file;
     Request m_request = Request::OpenWindow;
     QString m_mistake;

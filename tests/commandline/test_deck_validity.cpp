@@ -9,6 +9,7 @@
 #include "plan/PlanSections.h"
 #include "shell/SettingsStore.h"
 #include "support/GuiTestMain.h"
+#include "support/PptxReader.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,7 +20,6 @@
 #include <QTest>
 #include <cstring>
 #include <pugixml.hpp>
-#include <zip.h>
 
 using namespace deckwright;
 
@@ -64,38 +64,18 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The deck with one text replaced, in a part (rewritten through libzip) or in the zip's bytes.
+// The deck with one text replaced, in a part or in the zip's own bytes.
 bool applyChange(const QString& deck, const Change& change)
 {
-    if (change.part.isEmpty()) {
-        QByteArray bytes = readFile(deck);
-        const QByteArray before = bytes;
-        QFile file(deck);
-        return bytes.replace(change.from, change.to) != before && file.open(QIODevice::WriteOnly) &&
-               file.write(bytes) == bytes.size();
+    if (!change.part.isEmpty()) {
+        return test::replaceInPart(deck, change.part, QString::fromUtf8(change.from),
+                                   QString::fromUtf8(change.to));
     }
-    int code = 0;
-    zip_t* zip = zip_open(QFile::encodeName(deck).constData(), 0, &code);
-    const QByteArray name = change.part.toUtf8();
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (!zip || zip_stat(zip, name.constData(), 0, &stat) != 0) {
-        return false;
-    }
-    QByteArray content(qsizetype(stat.size), Qt::Uninitialized);
-    zip_file_t* file = zip_fopen(zip, name.constData(), 0);
-    zip_fread(file, content.data(), stat.size);
-    zip_fclose(file);
-    const QByteArray before = content;
-    content = QString::fromUtf8(content)
-                  .replace(QRegularExpression(QString::fromUtf8(change.from)), QString::fromUtf8(change.to))
-                  .toUtf8();
-    // libzip reads the buffer when the archive is closed; the copy lives until then.
-    static QByteArray kept;
-    kept = content;
-    zip_source_t* source = zip_source_buffer(zip, kept.constData(), zip_uint64_t(kept.size()), 0);
-    const bool added = zip_file_add(zip, name.constData(), source, ZIP_FL_OVERWRITE) >= 0;
-    return zip_close(zip) == 0 && added && content != before;
+    QByteArray bytes = readFile(deck);
+    const QByteArray before = bytes;
+    QFile file(deck);
+    return bytes.replace(change.from, change.to) != before && file.open(QIODevice::WriteOnly) &&
+           file.write(bytes) == bytes.size();
 }
 
 // Markup compatibility resolved as a reader that knows only the standard's namespaces would:

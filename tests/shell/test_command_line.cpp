@@ -35,7 +35,8 @@ void TestCommandLine::answers_data()
                            "--plan <file>",
                            "--template <file>",
                            "--check-template <file>",
-                           "--use-template <template>"};
+                           "--use-template <template>",
+                           "--check "};
     const QStringList mistakeHelp{"Usage: deckwright [options]"};
     QTest::newRow("no options open the window")
         << QStringList{} << Request::OpenWindow << 0 << QStringList{} << QStringList{};
@@ -75,13 +76,21 @@ void TestCommandLine::answers_data()
         << QStringList{"--check-template", "a.pptx", "--use-template", "b.pptx"} << Request::Mistake << 2
         << QStringList{} << QStringList{"only one of"};
     QTest::newRow("--plan without --export") << QStringList{"--plan", "plan.md"} << Request::Mistake << 2
-                                             << QStringList{} << QStringList{"--plan belongs with --export"};
+                                             << QStringList{} << QStringList{"--plan belongs with --export,"};
     QTest::newRow("--check-spelling of a plan file")
         << QStringList{"--check-spelling", "--plan", "plan.md"} << Request::CheckSpelling << 0
         << QStringList{} << QStringList{};
     QTest::newRow("--check-spelling with --import-plan")
         << QStringList{"--check-spelling", "--import-plan", "plan.md"} << Request::Mistake << 2
         << QStringList{} << QStringList{"--check-spelling goes alone or with --export."};
+    QTest::newRow("--check with a plan file and a template")
+        << QStringList{"--check", "--plan", "plan.md", "--template", "team.pptx"} << Request::Check << 0
+        << QStringList{} << QStringList{};
+    QTest::newRow("--check with --export") << QStringList{"--export", "deck.pptx", "--check"}
+                                           << Request::ExportDeck << 0 << QStringList{} << QStringList{};
+    QTest::newRow("--check with --use-template")
+        << QStringList{"--check", "--use-template", "light"} << Request::Mistake << 2 << QStringList{}
+        << QStringList{"--check goes alone or with --export."};
     QTest::newRow("two commands at once")
         << QStringList{"--export-plan", "a.md", "--import-plan", "b.md"} << Request::Mistake << 2
         << QStringList{} << QStringList{"only one of"};

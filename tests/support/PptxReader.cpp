@@ -1,8 +1,11 @@
 #include "support/PptxReader.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <stdexcept>
+#include <zip.h>
 
 namespace deckwright::test {
 namespace {
@@ -190,6 +193,31 @@ SavedRectangle savedRectangle(const QString& pptxPath, int slide, const QString&
                                  .arg(slide)
                                  .arg(pptxPath, shapeName)
                                  .toStdString());
+}
+
+bool replaceInPart(const QString& pptxPath, const QString& part, const QString& pattern, const QString& to)
+{
+    int code = 0;
+    zip_t* zip = zip_open(QFile::encodeName(pptxPath).constData(), 0, &code);
+    const QByteArray name = part.toUtf8();
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (!zip) {
+        return false;
+    }
+    if (zip_stat(zip, name.constData(), 0, &stat) != 0) {
+        zip_discard(zip);
+        return false;
+    }
+    QByteArray content(qsizetype(stat.size), Qt::Uninitialized);
+    zip_file_t* file = zip_fopen(zip, name.constData(), 0);
+    zip_fread(file, content.data(), stat.size);
+    zip_fclose(file);
+    const QByteArray changed = QString::fromUtf8(content).replace(QRegularExpression(pattern), to).toUtf8();
+    // libzip reads the buffer when the archive is closed.
+    zip_source_t* source = zip_source_buffer(zip, changed.constData(), zip_uint64_t(changed.size()), 0);
+    const bool added = zip_file_add(zip, name.constData(), source, ZIP_FL_OVERWRITE) >= 0;
+    return zip_close(zip) == 0 && added && changed != content;
 }
 
 } // namespace deckwright::test

@@ -47,5 +47,9 @@ struct SavedTable
 QList<SavedTable> savedTables(const QString& pptxPath, int slide);
 // The rectangle of the shape named `shapeName`; throws std::runtime_error when it has none.
 SavedRectangle savedRectangle(const QString& pptxPath, int slide, const QString& shapeName);
+// Replaces every match of `pattern` (a regular expression; \\1 in `to` names its first group)
+// in the part `part` of the .pptx file, rewriting the file through libzip. False when the part is
+// not there or nothing matched.
+bool replaceInPart(const QString& pptxPath, const QString& part, const QString& pattern, const QString& to);
 
 } // namespace deckwright::test

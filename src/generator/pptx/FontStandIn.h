@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace deckwright::pptx {
+
+// The font family this machine would draw in place of `family`, as fontconfig chooses it: empty
+// when the machine has the font itself or a stand-in that its font configuration declares
+// metric-compatible (Arial drawn as Liberation Sans keeps every line break), else the stand-in's
+// name. std::nullopt when there is no usable font configuration to ask.
+std::optional<QString> fontStandIn(const QString& family);
+
+} // namespace deckwright::pptx

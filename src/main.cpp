@@ -15,6 +15,8 @@
 #include "spelling/SpellChecker.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
 
@@ -89,7 +91,11 @@ int main(int argc, char* argv[])
                      kProductTitle, MessageButtons::Ok, MessageIcon::Warning});
     }
 
-    LibreOfficeAutomation office;
+    // The private pipe name that replaces the usual one when someone else holds it is
+    // remembered beside the store, in the user's private folder.
+    LibreOfficeAutomation::Options officeOptions;
+    officeOptions.privatePipeFile = QFileInfo(store.filePath()).dir().filePath(QStringLiteral("office-pipe"));
+    LibreOfficeAutomation office(officeOptions);
     DesktopUrlLauncher launcher;
     StyleSheetSkinEngine skinEngine;
     Form1 window(store);

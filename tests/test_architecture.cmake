@@ -8,6 +8,10 @@
 #     nothing of generator/libreoffice/), and only main.cpp and the command line choose it;
 #   - only src/spelling/ includes the Hunspell headers, and src/spelling/ includes neither the
 #     editor, the generator nor the command line, so the window and the command line share it;
+#   - the plan table (src/plan/) and the shell (src/shell/, its window parts apart) include
+#     nothing of ours but themselves, so everything else may use them;
+#   - the generator, the office backend and the presentation-file backend never include the
+#     command line, which chooses among them;
 #   - headers under tests/ live in tests/support/ alone, so a test header can never stand in for
 #     a program header of the same name.
 # Run: cmake -DSOURCE_DIR=<repository> -P test_architecture.cmake
@@ -17,6 +21,7 @@ endif()
 
 set(faults)
 set(include_line "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
+set(our_header "^(shell|plan|editor|generator|commandline|spelling)/")
 set(uno_header "^(com/sun/star/|cppuhelper/|cppu/|rtl/|osl/|sal/|uno/|typelib/)")
 
 file(GLOB_RECURSE program_files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
@@ -47,6 +52,17 @@ foreach(file IN LISTS program_files)
         endif()
         if(file MATCHES "^src/generator/pptx/" AND header MATCHES "^generator/libreoffice/")
             list(APPEND faults "${file} includes the office backend: ${header}")
+        endif()
+        if(header MATCHES "${our_header}")
+            if(file MATCHES "^src/plan/" AND NOT header MATCHES "^plan/")
+                list(APPEND faults "${file} is in plan, which includes nothing of ours: ${header}")
+            endif()
+            if(file MATCHES "^src/shell/[^/]+$" AND NOT header MATCHES "^shell/")
+                list(APPEND faults "${file} is in shell, which includes nothing of ours: ${header}")
+            endif()
+        endif()
+        if(file MATCHES "^src/generator/" AND header MATCHES "^commandline/")
+            list(APPEND faults "${file} includes the command line: ${header}")
         endif()
         if(header MATCHES "^generator/pptx/" AND NOT file MATCHES "^src/(main\\.cpp|commandline/|generator/pptx/)")
             list(APPEND faults "${file} includes the presentation-file backend: ${header}")

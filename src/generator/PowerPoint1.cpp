@@ -2,7 +2,7 @@
 
 #include "generator/ObjectModel.h"
 #include "shell/MessageSeam.h"
-#include "shell/SettingsStore.h"
+#include "shell/ProductNames.h"
 
 namespace deckwright::PowerPoint1 {
 

@@ -1,6 +1,6 @@
 #include "shell/CommandLine.h"
 
-#include "shell/SettingsStore.h"
+#include "shell/ProductNames.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

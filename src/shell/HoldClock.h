@@ -5,7 +5,7 @@
 namespace deckwright {
 
 // The clock of a timed wait: tells the time and naps between looks at it. Tests put a clock
-// in its place that only pretends to pass time.
+// in its place that only pretends to pass time (tests/support/FakeHoldClock.h).
 class HoldClock
 {
 public:
@@ -22,18 +22,6 @@ class SteadyHoldClock : public HoldClock
 public:
     Clock::time_point now() override;
     void nap(Clock::duration length) override;
-};
-
-// A clock for tests: time moves only when the wait naps, by exactly the nap's length.
-class FakeHoldClock : public HoldClock
-{
-public:
-    Clock::time_point now() override { return m_now; }
-    void nap(Clock::duration length) override { m_now += length; }
-    Clock::duration elapsedSinceStart() const { return m_now - Clock::time_point(); }
-
-private:
-    Clock::time_point m_now{};
 };
 
 } // namespace deckwright

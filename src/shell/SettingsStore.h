@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ProductNames.h"
+
 #include <QString>
 #include <optional>
 #include <stdexcept>
@@ -10,10 +12,6 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace deckwright {
-
-// Names under which every entry of the program is stored.
-inline const QString kApplicationName = QStringLiteral("Orvessa");
-inline const QString kProductTitle = QStringLiteral("Deckwright");
 
 // A read or write of the store that did not happen; what() is SQLite's own error text.
 class StoreError : public std::runtime_error

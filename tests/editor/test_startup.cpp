@@ -3,6 +3,7 @@
 #include "shell/MainUtilities.h"
 #include "shell/SettingsStore.h"
 #include "shell/ui/Splash.h"
+#include "support/FakeHoldClock.h"
 #include "support/Form1Controls.h"
 #include "support/GuiTestMain.h"
 #include "support/RecordingSkinEngine.h"

@@ -1,6 +1,7 @@
 #include "shell/MainUtilities.h"
 #include "shell/SettingsStore.h"
 #include "shell/ui/Splash.h"
+#include "support/FakeHoldClock.h"
 #include "support/GuiTestMain.h"
 #include "support/ScriptedMessageSeam.h"
 

@@ -2,7 +2,7 @@
 
 #include "plan/PlanTable.h"
 #include "shell/MessageSeam.h"
-#include "shell/SettingsStore.h"
+#include "shell/ProductNames.h"
 #include "spelling/SpellChecker.h"
 
 #include <QContextMenuEvent>

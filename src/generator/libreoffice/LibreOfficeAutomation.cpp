@@ -5,7 +5,6 @@
 #include "generator/libreoffice/OfficePipe.h"
 #include "generator/libreoffice/OfficeProcesses.h"
 #include "generator/libreoffice/UnoBoundary.h"
-#include "shell/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,11 +75,6 @@ LibreOfficeAutomation::LibreOfficeAutomation(Options options) : m_options(std::m
 QString LibreOfficeAutomation::defaultPipeName()
 {
     return QStringLiteral("deckwright_%1").arg(getuid());
-}
-
-QString LibreOfficeAutomation::defaultPrivatePipeFile()
-{
-    return QFileInfo(SettingsStore::defaultFilePath()).dir().filePath(QStringLiteral("office-pipe"));
 }
 
 QString LibreOfficeAutomation::programFolder() const

@@ -31,9 +31,10 @@ public:
         // never answers is reported after this time instead of holding the window for good.
         std::chrono::milliseconds answerTimeout{std::chrono::seconds(10)};
         // Where the private pipe name is remembered that replaces pipeName when someone else
-        // holds that one. Empty for an office that is only ever reached on pipeName, such as
-        // one the caller started on a name that nobody else can take.
-        QString privatePipeFile = defaultPrivatePipeFile();
+        // holds that one; the caller says where (the window's is beside the settings store).
+        // Empty for an office that is only ever reached on pipeName, such as one the caller
+        // started on a name that nobody else can take.
+        QString privatePipeFile;
     };
 
     LibreOfficeAutomation();
@@ -51,8 +52,6 @@ public:
 
     // "deckwright_" and the user's numeric id: one office per user serves all their runs.
     static QString defaultPipeName();
-    // "office-pipe" beside the settings store, in the user's private folder.
-    static QString defaultPrivatePipeFile();
 
     // The pipe this user's office is reached on now: pipeName, unless another user holds that
     // path (or this user's private pipe already serves an office); then the private one.

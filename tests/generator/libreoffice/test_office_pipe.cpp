@@ -2,6 +2,7 @@
 #include "generator/libreoffice/LibreOfficeAutomation.h"
 #include "generator/libreoffice/OfficeConnection.h"
 #include "generator/libreoffice/OfficePipe.h"
+#include "shell/SettingsStore.h"
 #include "support/SecondUser.h"
 #include "support/TestOffice.h"
 
@@ -283,7 +284,9 @@ void OfficePipeTest::exportsOfficeIsOnlyEverItsOwn()
         // Remembered where the export would look for it: beside the store.
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath(QStringLiteral("config"))));
         LibreOfficeAutomation::Options windowOptions = optionsFor(usual);
-        windowOptions.privatePipeFile = LibreOfficeAutomation::defaultPrivatePipeFile();
+        windowOptions.privatePipeFile = QFileInfo(deckwright::SettingsStore::defaultFilePath())
+                                            .dir()
+                                            .filePath(QStringLiteral("office-pipe"));
         windowOptions.extraArguments = m_office.privateProfileArguments(QStringLiteral("window-profile"));
         LibreOfficeAutomation automation(windowOptions);
         automation.create();

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <future>
 #include <vector>
 
 namespace deckwright::CheckCommand {
@@ -92,6 +93,12 @@ int run(const SettingsStore& store, const Request& request, const SpellingSetup&
         err.flush();
         return kExitUnreadable;
     }
+    // Loading the dictionary takes longer than writing the deck; it is done on a thread of its own
+    // meanwhile, as the window does. It touches nothing the deck writer uses.
+    QString problem;
+    auto misspelt = std::async(std::launch::async, [&plan, &spelling, &problem] {
+        return CheckSpellingCommand::misspeltWords(*plan, spelling, problem);
+    });
     ExportDeckCommand::Request deckRequest;
     deckRequest.deck = folder.filePath(QStringLiteral("deck.pptx"));
     deckRequest.planFile = request.planFile;
@@ -108,8 +115,7 @@ int run(const SettingsStore& store, const Request& request, const SpellingSetup&
 
     std::vector<Finding> findings;
     planFindings(*plan, findings);
-    QString problem;
-    if (const auto words = CheckSpellingCommand::misspeltWords(*plan, spelling, problem)) {
+    if (const auto words = misspelt.get()) {
         for (const CheckSpellingCommand::SlideWords& slide : *words) {
             findings.push_back(
                 {slide.slide,

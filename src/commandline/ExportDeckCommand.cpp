@@ -301,6 +301,12 @@ int DeckRun::generate()
                       << int(LessonPlan::kSmallestFontSize) << " pt text; everything is written\n";
                 m_err.flush();
             },
+        .chartProblem =
+            [&](const PlanSection& section, const QString& message) {
+                m_err << "deckwright: slide " << section.slide << " (" << section.caption << "): " << message
+                      << "\n";
+                m_err.flush();
+            },
     });
     return m_messages->shown();
 }

@@ -1,5 +1,6 @@
 #include "generator/LessonPlan.h"
 
+#include "generator/ChartPlacement.h"
 #include "generator/ObjectModel.h"
 #include "generator/Pause.h"
 #include "generator/StatementLines.h"
@@ -120,15 +121,33 @@ void GenerateMarketPlan(const GenerationSources& sources)
                 const std::shared_ptr<om::Shape> shape =
                     required(slide(section.slide)->shape(section.shapeName), "The shape is missing.");
                 // A statement without tables is written exactly as it always was.
+                const auto chartProblem = [&](const QString& message) {
+                    if (!sources.chartProblem) {
+                        throw om::AutomationError(message);
+                    }
+                    sources.chartProblem(section, message);
+                };
                 if (!PlanTables::holdsTable(*lines)) {
                     updateText(*lines, textOf(shape));
+                    // A chart line with nothing to show is written as text, and said.
+                    if (holdsChartLine(*lines)) {
+                        QStringList problems;
+                        withCharts(PlanTables::blocks(*lines), &problems);
+                        if (!problems.isEmpty()) {
+                            chartProblem(problems.join(QLatin1String("; ")));
+                        }
+                    }
                     return;
                 }
-                placeTables(*lines, shape, [&](const SectionLayout&) {
-                    if (sources.sectionOverflows) {
-                        sources.sectionOverflows(section);
-                    }
-                });
+                placeTables(
+                    *lines, shape,
+                    [&](const SectionLayout&) {
+                        if (sources.sectionOverflows) {
+                            sources.sectionOverflows(section);
+                        }
+                    },
+                    sources.chartProblem ? std::function<void(const QString&)>(chartProblem)
+                                         : std::function<void(const QString&)>());
             });
         }
         // The pause carries the placement's label: the labels are the line numbers users quote

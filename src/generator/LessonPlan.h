@@ -37,6 +37,10 @@ struct GenerationSources
     // Told of a section whose points and tables do not fit its slide even at the smallest type
     // size; everything is written all the same. Nothing is told when it is empty.
     std::function<void(const PlanSection& section)> sectionOverflows = {};
+    // Told of a chart or timeline a section's table could not become (the table is shown
+    // instead) and of a chart line with no table to show: the message names the line and the
+    // table's row and cell. Without it the error report says so; the run goes on either way.
+    std::function<void(const PlanSection& section, const QString& message)> chartProblem = {};
 };
 
 // Copies the template, opens the copy as a new untitled presentation in a visible office and

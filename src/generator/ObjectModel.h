@@ -163,6 +163,42 @@ public:
     virtual void select() = 0;
     // Shapes.AddTable: a new table of empty cells at the rectangle, on top of the other shapes.
     virtual std::shared_ptr<Shape> addTable(int rows, int columns, const Rectangle& rectangle) = 0;
+
+    // Shapes.AddChart with its data sheet filled: a chart of the content at the rectangle, on
+    // top of the other shapes, its series in the theme's accent colours. A program that cannot
+    // make one fails the step.
+    virtual std::shared_ptr<Shape> addChart(const ChartContent& content, const Rectangle& rectangle)
+    {
+        (void)content;
+        (void)rectangle;
+        throw AutomationError(QStringLiteral("This presentation program cannot add a chart."));
+    }
+    // Shapes.AddLine(BeginX, BeginY, EndX, EndY), in points: a line in the theme's first accent
+    // colour.
+    virtual std::shared_ptr<Shape> addLine(double beginX, double beginY, double endX, double endY)
+    {
+        (void)beginX, (void)beginY, (void)endX, (void)endY;
+        throw AutomationError(QStringLiteral("This presentation program cannot add a line."));
+    }
+    // Shapes.AddShape(msoShapeOval, ...): an ellipse filled with the theme's first accent colour.
+    virtual std::shared_ptr<Shape> addOval(const Rectangle& rectangle)
+    {
+        (void)rectangle;
+        throw AutomationError(QStringLiteral("This presentation program cannot add an ellipse."));
+    }
+    // Shapes.AddTextbox(msoTextOrientationHorizontal, ...): an empty text box without fill or
+    // line whose text wraps at its width, in the theme's text colour.
+    virtual std::shared_ptr<Shape> addTextbox(const Rectangle& rectangle)
+    {
+        (void)rectangle;
+        throw AutomationError(QStringLiteral("This presentation program cannot add a text box."));
+    }
+    // Shapes.Range(...).Group: the shapes, all of this slide, made one group shape.
+    virtual std::shared_ptr<Shape> group(const QList<std::shared_ptr<Shape>>& shapes)
+    {
+        (void)shapes;
+        throw AutomationError(QStringLiteral("This presentation program cannot group shapes."));
+    }
 };
 
 class Presentation

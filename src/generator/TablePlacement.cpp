@@ -1,5 +1,6 @@
 #include "generator/TablePlacement.h"
 
+#include "generator/ChartPlacement.h"
 #include "generator/Pause.h"
 #include "generator/TextPlacement.h"
 #include "shell/ErrorReport.h"
@@ -127,7 +128,9 @@ SectionLayout layOutAt(const QList<StatementBlock>& blocks, const om::Rectangle&
         PlacedBlock placed;
         placed.block = block;
         placed.rectangle = om::Rectangle{frame.left, top, frame.width, 0};
-        if (block.kind == StatementBlock::Kind::Table) {
+        if (block.kind == StatementBlock::Kind::Table && block.chart) {
+            placed.rectangle.height = chartHeight(*block.chart, scale);
+        } else if (block.kind == StatementBlock::Kind::Table) {
             layOutTable(placed, frame.width, scale);
         } else {
             placed.rectangle.height = pointsHeight(block.lines, frame.width, scale);
@@ -193,21 +196,39 @@ SectionLayout layOutSection(const QList<StatementBlock>& blocks, const om::Recta
 void placeTables(const QStringList& lines, const std::shared_ptr<om::Shape>& body,
                  const std::function<void(const SectionLayout&)>& overflows)
 {
+    placeTables(lines, body, overflows, {});
+}
+
+void placeTables(const QStringList& lines, const std::shared_ptr<om::Shape>& body,
+                 const std::function<void(const SectionLayout&)>& overflows,
+                 const std::function<void(const QString&)>& chartProblem)
+{
     StepGuard guard(kLocationPlaceTables);
     om::Rectangle frame;
     SectionLayout layout;
     std::shared_ptr<om::Slide> slide;
+    QStringList problems;
 
     guard.step(100, [&] {
         frame = body->rectangle();
         slide = om::required(body->parent(), "The slide is not available.");
     });
     guard.step(102, [&] {
-        layout = layOutSection(PlanTables::blocks(lines), frame);
+        layout = layOutSection(withCharts(PlanTables::blocks(lines), &problems), frame);
         if (layout.overflows && overflows) {
             overflows(layout);
         }
     });
+    // A chart that could not be made is said, and the run goes on with the table in its place:
+    // to whoever asked to be told, else in the error report.
+    for (const QString& problem : problems) {
+        guard.step(108, [&] {
+            if (!chartProblem) {
+                throw om::AutomationError(problem);
+            }
+            chartProblem(problem);
+        });
+    }
     // The body keeps the points before the first table; with a table first it is emptied, so
     // that its template text does not lie under the table.
     const bool pointsFirst =
@@ -240,6 +261,15 @@ void placeTables(const QStringList& lines, const std::shared_ptr<om::Shape>& bod
                 updateText(placed.block.lines, textOf(om::required(copy, "The shape could not be copied.")),
                            layout.scale);
             });
+            continue;
+        }
+        if (placed.block.chart) {
+            om::Rectangle rectangle = placed.rectangle;
+            // A chart last on the slide may take what is left of the frame.
+            if (i + 1 == layout.blocks.size()) {
+                rectangle.height = std::max(rectangle.height, frame.bottom() - rectangle.top);
+            }
+            placeChart(guard, slide, *placed.block.chart, rectangle, layout.scale);
             continue;
         }
         const PlanTable& table = placed.block.table;

@@ -50,5 +50,12 @@ SectionLayout layOutSection(const QList<StatementBlock>& blocks, const om::Recta
 // user and the rest still runs.
 void placeTables(const QStringList& lines, const std::shared_ptr<om::Shape>& body,
                  const std::function<void(const SectionLayout&)>& overflows);
+// The same, where a table the line after it asks to show as a chart or timeline becomes one
+// (ChartPlacement.h) in the place the table would take. A chart that cannot be made leaves the
+// table, and `chartProblem` is told why, naming the line, row and cell; without it the error
+// report says so. The run goes on either way.
+void placeTables(const QStringList& lines, const std::shared_ptr<om::Shape>& body,
+                 const std::function<void(const SectionLayout&)>& overflows,
+                 const std::function<void(const QString&)>& chartProblem);
 
 } // namespace deckwright::LessonPlan

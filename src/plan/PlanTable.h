@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plan/PlanChart.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,6 +41,9 @@ struct StatementBlock
     int firstLine = 0;
     // For a table: the table, which also knows its own lines.
     PlanTable table;
+    // For a table the line after it asks to show as a chart or timeline, and that reads as one:
+    // what to show. The chart line itself is then in no run, as it is not shown.
+    std::optional<ChartData> chart;
 };
 
 namespace PlanTables {

@@ -169,6 +169,8 @@ public:
     }
 
     std::shared_ptr<om::Slide> parent() override { return m_slide; }
+    int slideNumber() const { return m_number; }
+    int position() const { return m_position; }
     om::Rectangle rectangle() override { return m_package->rectangle(m_number, m_position); }
     void setRectangle(const om::Rectangle& rectangle) override
     {
@@ -334,7 +336,43 @@ public:
         return std::make_shared<Shape>(m_package, shared_from_this(), m_number, position);
     }
 
+    std::shared_ptr<om::Shape> addChart(const om::ChartContent& content,
+                                        const om::Rectangle& rectangle) override
+    {
+        return added(m_package->addChart(m_number, content, rectangle));
+    }
+    std::shared_ptr<om::Shape> addLine(double beginX, double beginY, double endX, double endY) override
+    {
+        return added(m_package->addLine(m_number, beginX, beginY, endX, endY));
+    }
+    std::shared_ptr<om::Shape> addOval(const om::Rectangle& rectangle) override
+    {
+        return added(m_package->addOval(m_number, rectangle));
+    }
+    std::shared_ptr<om::Shape> addTextbox(const om::Rectangle& rectangle) override
+    {
+        return added(m_package->addTextbox(m_number, rectangle));
+    }
+    std::shared_ptr<om::Shape> group(const QList<std::shared_ptr<om::Shape>>& shapes) override
+    {
+        std::vector<int> positions;
+        for (const std::shared_ptr<om::Shape>& shape : shapes) {
+            const auto* own = dynamic_cast<const Shape*>(shape.get());
+            if (!own || own->slideNumber() != m_number) {
+                throw om::AutomationError(
+                    QStringLiteral("Only shapes of slide %1 can be grouped there.").arg(m_number));
+            }
+            positions.push_back(own->position());
+        }
+        return added(m_package->group(m_number, positions));
+    }
+
 private:
+    std::shared_ptr<om::Shape> added(int position)
+    {
+        return std::make_shared<Shape>(m_package, shared_from_this(), m_number, position);
+    }
+
     std::shared_ptr<PptxPackage> m_package;
     int m_number;
 };

@@ -1,12 +1,14 @@
 #include "generator/pptx/PptxPackage.h"
 
 #include "generator/ObjectModel.h"
+#include "generator/pptx/ChartXml.h"
 #include "generator/pptx/PackageBudget.h"
 #include "generator/pptx/ShapeTextXml.h"
 
 #include <QFile>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <pugixml.hpp>
@@ -546,6 +548,335 @@ QString PptxPackage::tableStyleId()
     return *m_tableStyleId;
 }
 
+namespace {
+
+const char* const kChartType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart";
+const char* const kPackageType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/package";
+const char* const kChartContentType = "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+const char* const kWorkbookContentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+std::string prefixOf(const pugi::xml_node& node)
+{
+    const std::string name = node.name();
+    return name.substr(0, name.find(':') + 1);
+}
+
+// A shape's <p:spPr> with its place; lines going left or up are flipped, as the format draws
+// every shape from its top left corner.
+pugi::xml_node placedProperties(pugi::xml_node shape, const std::string& p, const std::string& a,
+                                const om::Rectangle& at, bool flipH = false, bool flipV = false)
+{
+    pugi::xml_node spPr = shape.append_child((p + "spPr").c_str());
+    pugi::xml_node xfrm = spPr.append_child((a + "xfrm").c_str());
+    if (flipH) {
+        xfrm.append_attribute("flipH") = "1";
+    }
+    if (flipV) {
+        xfrm.append_attribute("flipV") = "1";
+    }
+    pugi::xml_node off = xfrm.append_child((a + "off").c_str());
+    off.append_attribute("x") = emuOfPoints(at.left);
+    off.append_attribute("y") = emuOfPoints(at.top);
+    pugi::xml_node ext = xfrm.append_child((a + "ext").c_str());
+    ext.append_attribute("cx") = emuOfPoints(at.width);
+    ext.append_attribute("cy") = emuOfPoints(at.height);
+    return spPr;
+}
+
+void geometry(pugi::xml_node spPr, const std::string& a, const char* preset)
+{
+    pugi::xml_node geometry = spPr.append_child((a + "prstGeom").c_str());
+    geometry.append_attribute("prst") = preset;
+    geometry.append_child((a + "avLst").c_str());
+}
+
+void schemeFill(pugi::xml_node parent, const std::string& a, const char* colour)
+{
+    parent.append_child((a + "solidFill").c_str())
+        .append_child((a + "schemeClr").c_str())
+        .append_attribute("val") = colour;
+}
+
+pugi::xml_node line(pugi::xml_node spPr, const std::string& a, int width, const char* colour)
+{
+    pugi::xml_node ln = spPr.append_child((a + "ln").c_str());
+    ln.append_attribute("w") = width;
+    schemeFill(ln, a, colour);
+    return ln;
+}
+
+// The non-visual properties every shape starts with: its id and name, and the kind's own.
+void nonVisual(pugi::xml_node shape, const std::string& p, const char* group, const char* own, unsigned id,
+               const QString& name)
+{
+    pugi::xml_node nv = shape.append_child((p + group).c_str());
+    pugi::xml_node cNvPr = nv.append_child((p + "cNvPr").c_str());
+    cNvPr.append_attribute("id") = id;
+    cNvPr.append_attribute("name") = name.toUtf8().constData();
+    nv.append_child((p + own).c_str());
+    nv.append_child((p + "nvPr").c_str());
+}
+
+} // namespace
+
+int PptxPackage::addedShape(Slide& on, pugi::xml_node node, const QString& name)
+{
+    Slide::Shape shape;
+    shape.node = node;
+    shape.name = name;
+    shape.txBody = child(node, "txBody");
+    on.shapes.push_back(std::move(shape));
+    on.restructured = true;
+    return int(on.shapes.size());
+}
+
+QString PptxPackage::freePartName(const QString& folder, const QString& stem, const QString& extension)
+{
+    for (int number = 1;; ++number) {
+        const QString name = QStringLiteral("%1/%2%3.%4").arg(folder, stem).arg(number).arg(extension);
+        if (m_newParts.count(name) == 0 &&
+            zip_name_locate(m_archive->zip, name.toUtf8().constData(), 0) < 0) {
+            return name;
+        }
+    }
+}
+
+// The id of a new relationship from the part to the target (relative to the part's folder).
+QString PptxPackage::addRelationship(const QString& part, const QString& type, const QString& target)
+{
+    const QString name = relationshipsOf(part);
+    std::unique_ptr<pugi::xml_document>& document = m_changedXml[name];
+    if (!document) {
+        document = std::make_unique<pugi::xml_document>();
+        if (m_newParts.count(name) != 0 ||
+            zip_name_locate(m_archive->zip, name.toUtf8().constData(), 0) < 0) {
+            pugi::xml_node root = document->append_child("Relationships");
+            root.append_attribute("xmlns") = "http://schemas.openxmlformats.org/package/2006/relationships";
+        } else {
+            m_archive->parse(*document, m_archive->read(name), name);
+        }
+    }
+    pugi::xml_node root = document->document_element();
+    QStringList taken;
+    for (pugi::xml_node relationship : root.children()) {
+        taken.append(QString::fromUtf8(relationship.attribute("Id").as_string()));
+    }
+    QString id;
+    for (int number = int(taken.size()) + 1; id.isEmpty() || taken.contains(id); ++number) {
+        id = QStringLiteral("rId%1").arg(number);
+    }
+    pugi::xml_node relationship = root.append_child("Relationship");
+    relationship.append_attribute("Id") = id.toUtf8().constData();
+    relationship.append_attribute("Type") = type.toUtf8().constData();
+    relationship.append_attribute("Target") = target.toUtf8().constData();
+    return id;
+}
+
+// A content type for the part (an override), or for every part of the extension (a default).
+void PptxPackage::addContentType(const QString& part, const QString& type, const QString& extension)
+{
+    const QString name = QStringLiteral("[Content_Types].xml");
+    std::unique_ptr<pugi::xml_document>& document = m_changedXml[name];
+    if (!document) {
+        document = std::make_unique<pugi::xml_document>();
+        m_archive->parse(*document, m_archive->read(name), name);
+    }
+    pugi::xml_node root = document->document_element();
+    if (!extension.isEmpty()) {
+        for (pugi::xml_node entry : root.children()) {
+            if (std::strcmp(localName(entry), "Default") == 0 &&
+                QString::fromUtf8(entry.attribute("Extension").as_string())
+                        .compare(extension, Qt::CaseInsensitive) == 0) {
+                return;
+            }
+        }
+        // Defaults come before overrides.
+        pugi::xml_node entry = root.prepend_child("Default");
+        entry.append_attribute("Extension") = extension.toUtf8().constData();
+        entry.append_attribute("ContentType") = type.toUtf8().constData();
+        return;
+    }
+    pugi::xml_node entry = root.append_child("Override");
+    entry.append_attribute("PartName") = (u'/' + part).toUtf8().constData();
+    entry.append_attribute("ContentType") = type.toUtf8().constData();
+}
+
+std::map<QString, QByteArray> PptxPackage::packageChanges()
+{
+    std::map<QString, QByteArray> changed;
+    for (const auto& [name, document] : m_changedXml) {
+        std::ostringstream out;
+        document->save(out, "", pugi::format_raw, pugi::encoding_utf8);
+        changed[name] = QByteArray::fromStdString(out.str());
+    }
+    // A relationships part that did not exist is a new part.
+    for (auto it = changed.begin(); it != changed.end();) {
+        if (zip_name_locate(m_archive->zip, it->first.toUtf8().constData(), 0) < 0) {
+            m_newParts[it->first] = it->second;
+            it = changed.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return changed;
+}
+
+int PptxPackage::addChart(int number, const om::ChartContent& content, const om::Rectangle& rectangle)
+{
+    constexpr int kMostValues = 10000;
+    if (content.categories.isEmpty() || content.seriesNames.isEmpty() ||
+        content.values.size() != content.seriesNames.size() ||
+        content.categories.size() * content.seriesNames.size() > kMostValues) {
+        fail(QStringLiteral("A chart needs at least one category and one series, each series a value per "
+                            "category."));
+    }
+    for (const QList<double>& values : content.values) {
+        if (values.size() != content.categories.size()) {
+            fail(QStringLiteral("A chart's series needs a value per category."));
+        }
+    }
+    Slide& on = slide(number);
+    const QString chart =
+        freePartName(QStringLiteral("ppt/charts"), QStringLiteral("chart"), QStringLiteral("xml"));
+    const QString workbook =
+        freePartName(QStringLiteral("ppt/embeddings"), QStringLiteral("chartData"), QStringLiteral("xlsx"));
+    const QString workbookId = addRelationship(chart, QString::fromUtf8(kPackageType),
+                                               QStringLiteral("../embeddings/") + workbook.section(u'/', -1));
+    m_newParts[workbook] = chartWorkbook(content);
+    m_newParts[chart] = chartPart(content, workbookId);
+    addContentType(chart, QString::fromUtf8(kChartContentType));
+    addContentType(workbook, QString::fromUtf8(kWorkbookContentType), QStringLiteral("xlsx"));
+    const QString chartId = addRelationship(on.part, QString::fromUtf8(kChartType),
+                                            QStringLiteral("../charts/") + chart.section(u'/', -1));
+
+    const unsigned id = freeShapeId(on);
+    const QString name = QStringLiteral("Chart %1").arg(id);
+    pugi::xml_node frame = addedShapeNode(on, "graphicFrame");
+    const std::string p = prefixOf(frame);
+    const std::string a = drawingPrefixOf(on.document);
+    nonVisual(frame, p, "nvGraphicFramePr", "cNvGraphicFramePr", id, name);
+    pugi::xml_node xfrm = frame.append_child((p + "xfrm").c_str());
+    pugi::xml_node off = xfrm.append_child((a + "off").c_str());
+    off.append_attribute("x") = emuOfPoints(rectangle.left);
+    off.append_attribute("y") = emuOfPoints(rectangle.top);
+    pugi::xml_node ext = xfrm.append_child((a + "ext").c_str());
+    ext.append_attribute("cx") = emuOfPoints(rectangle.width);
+    ext.append_attribute("cy") = emuOfPoints(rectangle.height);
+    pugi::xml_node data =
+        frame.append_child((a + "graphic").c_str()).append_child((a + "graphicData").c_str());
+    data.append_attribute("uri") = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+    pugi::xml_node reference = data.append_child("c:chart");
+    reference.append_attribute("xmlns:c") = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+    reference.append_attribute("xmlns:r") =
+        "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    reference.append_attribute("r:id") = chartId.toUtf8().constData();
+    return addedShape(on, frame, name);
+}
+
+int PptxPackage::addLine(int number, double beginX, double beginY, double endX, double endY)
+{
+    Slide& on = slide(number);
+    const unsigned id = freeShapeId(on);
+    const QString name = QStringLiteral("Line %1").arg(id);
+    pugi::xml_node shape = addedShapeNode(on, "cxnSp");
+    const std::string p = prefixOf(shape);
+    const std::string a = drawingPrefixOf(on.document);
+    nonVisual(shape, p, "nvCxnSpPr", "cNvCxnSpPr", id, name);
+    const om::Rectangle at{std::min(beginX, endX), std::min(beginY, endY), std::abs(endX - beginX),
+                           std::abs(endY - beginY)};
+    pugi::xml_node spPr = placedProperties(shape, p, a, at, endX < beginX, endY < beginY);
+    geometry(spPr, a, "line");
+    line(spPr, a, 28575, "accent1");
+    return addedShape(on, shape, name);
+}
+
+int PptxPackage::addOval(int number, const om::Rectangle& rectangle)
+{
+    Slide& on = slide(number);
+    const unsigned id = freeShapeId(on);
+    const QString name = QStringLiteral("Oval %1").arg(id);
+    pugi::xml_node shape = addedShapeNode(on, "sp");
+    const std::string p = prefixOf(shape);
+    const std::string a = drawingPrefixOf(on.document);
+    nonVisual(shape, p, "nvSpPr", "cNvSpPr", id, name);
+    pugi::xml_node spPr = placedProperties(shape, p, a, rectangle);
+    geometry(spPr, a, "ellipse");
+    schemeFill(spPr, a, "accent1");
+    line(spPr, a, 12700, "bg1");
+    return addedShape(on, shape, name);
+}
+
+int PptxPackage::addTextbox(int number, const om::Rectangle& rectangle)
+{
+    Slide& on = slide(number);
+    const unsigned id = freeShapeId(on);
+    const QString name = QStringLiteral("TextBox %1").arg(id);
+    pugi::xml_node shape = addedShapeNode(on, "sp");
+    const std::string p = prefixOf(shape);
+    const std::string a = drawingPrefixOf(on.document);
+    nonVisual(shape, p, "nvSpPr", "cNvSpPr", id, name);
+    child(child(shape, "nvSpPr"), "cNvSpPr").append_attribute("txBox") = "1";
+    pugi::xml_node spPr = placedProperties(shape, p, a, rectangle);
+    geometry(spPr, a, "rect");
+    spPr.append_child((a + "noFill").c_str());
+    pugi::xml_node body = shape.append_child((p + "txBody").c_str());
+    pugi::xml_node bodyPr = body.append_child((a + "bodyPr").c_str());
+    bodyPr.append_attribute("wrap") = "square";
+    for (const char* inset : {"lIns", "tIns", "rIns", "bIns"}) {
+        bodyPr.append_attribute(inset) = "0";
+    }
+    bodyPr.append_child((a + "normAutofit").c_str());
+    body.append_child((a + "lstStyle").c_str());
+    body.append_child((a + "p").c_str());
+    return addedShape(on, shape, name);
+}
+
+int PptxPackage::group(int number, const std::vector<int>& positions)
+{
+    Slide& on = slide(number);
+    if (positions.empty()) {
+        fail(QStringLiteral("A group needs shapes."));
+    }
+    om::Rectangle bounds;
+    bool first = true;
+    for (const int position : positions) {
+        const om::Rectangle at = rectangle(number, position);
+        if (first) {
+            bounds = at;
+            first = false;
+            continue;
+        }
+        const double right = std::max(bounds.left + bounds.width, at.left + at.width);
+        const double bottom = std::max(bounds.bottom(), at.bottom());
+        bounds.left = std::min(bounds.left, at.left);
+        bounds.top = std::min(bounds.top, at.top);
+        bounds.width = right - bounds.left;
+        bounds.height = bottom - bounds.top;
+    }
+    const unsigned id = freeShapeId(on);
+    const QString name = QStringLiteral("Group %1").arg(id);
+    pugi::xml_node member = on.shapes.at(size_t(positions.front() - 1)).node;
+    const std::string p = prefixOf(member);
+    const std::string a = drawingPrefixOf(on.document);
+    pugi::xml_node group = member.parent().insert_child_before((p + "grpSp").c_str(), member);
+    nonVisual(group, p, "nvGrpSpPr", "cNvGrpSpPr", id, name);
+    pugi::xml_node xfrm = group.append_child((p + "grpSpPr").c_str()).append_child((a + "xfrm").c_str());
+    // The children keep their own places: the group's child space is its own space.
+    for (const auto& [kind, x, y, cx, cy] : {std::tuple{"off", "x", "y", bounds.left, bounds.top},
+                                             std::tuple{"ext", "cx", "cy", bounds.width, bounds.height},
+                                             std::tuple{"chOff", "x", "y", bounds.left, bounds.top},
+                                             std::tuple{"chExt", "cx", "cy", bounds.width, bounds.height}}) {
+        pugi::xml_node node = xfrm.append_child((a + kind).c_str());
+        node.append_attribute(x) = emuOfPoints(cx);
+        node.append_attribute(y) = emuOfPoints(cy);
+    }
+    for (const int position : positions) {
+        group.append_move(on.shapes.at(size_t(position - 1)).node);
+    }
+    return addedShape(on, group, name);
+}
+
 // The slide with each changed text body written anew. The new bodies are put into the slide's
 // own bytes in place of the old ones, so the rest of the slide keeps its very bytes. Should that
 // not read back as the same shapes with the new bodies (a body closed in an unusual way, or a
@@ -632,6 +963,7 @@ std::map<QString, QByteArray> PptxPackage::rewrittenSlides()
             replaced[slide->part] = rewrittenSlide(*slide);
         }
     }
+    replaced.merge(packageChanges());
     return replaced;
 }
 
@@ -639,6 +971,7 @@ QString PptxPackage::addEntries(zip_t* out, const std::map<QString, QByteArray>&
 {
     zip_t* in = m_archive->zip;
     const zip_int64_t entries = zip_get_num_entries(in, 0);
+    time_t mtime = 0;
     for (zip_int64_t index = 0; index < entries; ++index) {
         const char* name = zip_get_name(in, zip_uint64_t(index), ZIP_FL_ENC_RAW);
         zip_stat_t stat;
@@ -665,6 +998,22 @@ QString PptxPackage::addEntries(zip_t* out, const std::map<QString, QByteArray>&
         zip_file_set_external_attributes(out, zip_uint64_t(added), 0, system, attributes);
         // The template's own times, never the clock's: the same plan gives the same bytes.
         zip_file_set_mtime(out, zip_uint64_t(added), stat.mtime, 0);
+        mtime = stat.mtime;
+    }
+    // Added parts come last, with the template's last time.
+    for (const auto& [name, content] : m_newParts) {
+        zip_source_t* source = zip_source_buffer(out, content.constData(), zip_uint64_t(content.size()), 0);
+        const QByteArray entry = name.toUtf8();
+        const zip_int64_t added =
+            source ? zip_file_add(out, entry.constData(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (added < 0) {
+            if (source) {
+                zip_source_free(source);
+            }
+            return QStringLiteral("The part %1 cannot be written: %2")
+                .arg(name, QString::fromUtf8(zip_strerror(out)));
+        }
+        zip_file_set_mtime(out, zip_uint64_t(added), mtime, 0);
     }
     return {};
 }

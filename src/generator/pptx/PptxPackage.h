@@ -54,6 +54,18 @@ public:
     int addTable(int slide, int rows, int columns, const om::Rectangle& rectangle);
     // The table a shape added by addTable() holds, else nullptr.
     TableData* table(int slide, int position);
+    // A new chart on top of the slide's shapes: a graphic frame pointing at a chart part of its
+    // own, which points at the workbook holding its data; content types and relationships are
+    // added with them. Its position is returned.
+    int addChart(int slide, const om::ChartContent& content, const om::Rectangle& rectangle);
+    // A line, an ellipse and an empty text box on top of the slide's shapes, in the theme's
+    // colours; their positions are returned.
+    int addLine(int slide, double beginX, double beginY, double endX, double endY);
+    int addOval(int slide, const om::Rectangle& rectangle);
+    int addTextbox(int slide, const om::Rectangle& rectangle);
+    // Puts the shapes at the positions into one new group shape, where the first of them lies;
+    // they keep their positions, and the group's is returned.
+    int group(int slide, const std::vector<int>& positions);
 
     // The whole package as a zip, entries in the template's order with the template's times, so
     // the same template and the same texts always give the same bytes. Throws om::AutomationError.
@@ -73,12 +85,21 @@ private:
     unsigned freeShapeId(Slide& slide);
     pugi::xml_node addedShapeNode(Slide& slide, const char* kind);
     QString tableStyleId();
+    int addedShape(Slide& on, pugi::xml_node node, const QString& name);
+    QString addRelationship(const QString& part, const QString& type, const QString& target);
+    void addContentType(const QString& part, const QString& type, const QString& extension = {});
+    std::map<QString, QByteArray> packageChanges();
+    QString freePartName(const QString& folder, const QString& stem, const QString& extension);
 
     struct Archive;
     std::unique_ptr<Archive> m_archive;
     std::vector<std::unique_ptr<Slide>> m_slides;
     QString m_presentationPart;
     std::optional<QString> m_tableStyleId;
+    // Parts this program adds (charts and their workbooks) and the relationship and content
+    // type parts it changes for them, parsed when first changed.
+    std::map<QString, QByteArray> m_newParts;
+    std::map<QString, std::unique_ptr<pugi::xml_document>> m_changedXml;
 };
 
 } // namespace deckwright::pptx

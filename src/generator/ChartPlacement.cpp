@@ -177,25 +177,35 @@ TimelineLayout layOutTimeline(int rows, const om::Rectangle& area, float scale)
     return layout;
 }
 
-void placeChart(StepGuard& guard, const std::shared_ptr<om::Slide>& slide, const ChartData& chart,
-                const om::Rectangle& rectangle, float scale)
+std::optional<QString> placeChart(StepGuard& guard, const std::shared_ptr<om::Slide>& slide,
+                                  const ChartData& chart, const om::Rectangle& rectangle, float scale)
 {
     const auto target = [&] { return om::required(slide, "The slide is not available."); };
+    // The first shape tells whether the program can make charts or lines at all; when it cannot,
+    // nothing is on the slide yet and the table takes the place.
     if (chart.kind != ChartKind::Timeline) {
-        guard.step(130, [&] {
+        try {
             om::required(target()->addChart(chartContent(chart), rectangle), "No chart was made.");
-        });
+        } catch (const om::AutomationError& error) {
+            return QString::fromUtf8(error.what());
+        }
         guard.step(132, [&] { Pause(kTimelinePause / 4); });
-        return;
+        return std::nullopt;
     }
     const TimelineLayout layout = layOutTimeline(int(chart.categories.size()), rectangle, scale);
     QList<std::shared_ptr<om::Shape>> shapes;
-    guard.step(134, [&] {
-        for (const TimelineLayout::Line& line : layout.lines) {
+    for (const TimelineLayout::Line& line : layout.lines) {
+        try {
             shapes.append(
                 om::required(target()->addLine(line.left, line.y, line.right, line.y), "No line was made."));
+        } catch (const om::AutomationError& error) {
+            if (shapes.isEmpty()) {
+                return QString::fromUtf8(error.what());
+            }
+            const QString message = QString::fromUtf8(error.what());
+            guard.step(134, [&] { throw om::AutomationError(message); });
         }
-    });
+    }
     const float rowPause = std::min(kRowPause, kTimelinePause / float(layout.marks.size() + 1));
     for (int row = 0; row < layout.marks.size(); ++row) {
         const TimelineLayout::Mark& mark = layout.marks.at(row);
@@ -218,6 +228,7 @@ void placeChart(StepGuard& guard, const std::shared_ptr<om::Slide>& slide, const
             target()->group(shapes);
         }
     });
+    return std::nullopt;
 }
 
 } // namespace deckwright::LessonPlan

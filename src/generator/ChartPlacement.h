@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace deckwright {
 class StepGuard;
@@ -62,8 +63,10 @@ struct TimelineLayout
 TimelineLayout layOutTimeline(int rows, const om::Rectangle& area, float scale);
 
 // Puts the chart (or timeline) of a run on the slide at the rectangle, in steps of the guard.
-// A timeline grows a row per step with a short pause, then becomes one group.
-void placeChart(StepGuard& guard, const std::shared_ptr<om::Slide>& slide, const ChartData& chart,
-                const om::Rectangle& rectangle, float scale);
+// A timeline grows a row per step with a short pause, then becomes one group. When the program
+// cannot make the chart (or the timeline's first line) at all, nothing is placed and why is
+// returned, so that the table can take the place instead.
+std::optional<QString> placeChart(StepGuard& guard, const std::shared_ptr<om::Slide>& slide,
+                                  const ChartData& chart, const om::Rectangle& rectangle, float scale);
 
 } // namespace deckwright::LessonPlan

@@ -269,8 +269,20 @@ void placeTables(const QStringList& lines, const std::shared_ptr<om::Shape>& bod
             if (i + 1 == layout.blocks.size()) {
                 rectangle.height = std::max(rectangle.height, frame.bottom() - rectangle.top);
             }
-            placeChart(guard, slide, *placed.block.chart, rectangle, layout.scale);
-            continue;
+            const std::optional<QString> failed =
+                placeChart(guard, slide, *placed.block.chart, rectangle, layout.scale);
+            if (!failed) {
+                continue;
+            }
+            guard.step(108, [&] {
+                const QString problem =
+                    QStringLiteral("the chart could not be made (%1); the table is shown as a table")
+                        .arg(*failed);
+                if (!chartProblem) {
+                    throw om::AutomationError(problem);
+                }
+                chartProblem(problem);
+            });
         }
         const PlanTable& table = placed.block.table;
         std::shared_ptr<om::Table> shapeTable;

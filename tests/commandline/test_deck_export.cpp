@@ -766,6 +766,124 @@ private slots:
         QCOMPARE(tables.first().rows.last(), (QStringList{"Part 200", "200.00"}));
     }
 
+    // Distribution's table as a pie, Schedule's as a timeline and a Pricing chart with an "n/a"
+    // cell, written without an office: a chart part with its workbook, the timeline's shapes in
+    // row order inside the frame, the table in place of the chart it could not be, and the
+    // office reads the pie's data back.
+    void chartsAndATimelineOnTheDirectPath()
+    {
+        const auto section = [](const char* caption) -> const PlanSection& {
+            return *std::find_if(
+                PlanSections::all().begin(), PlanSections::all().end(),
+                [&](const PlanSection& one) { return one.caption == QLatin1String(caption); });
+        };
+        const PlanSection& distribution = section("Distribution");
+        const PlanSection& schedule = section("Schedule");
+        Plan charted = plan();
+        charted.statements[distribution.key] =
+            QStringLiteral("| Channel | Share |\r\n|---|---:|\r\n| Retail | 40% |\r\n| Online | 35% |\r\n"
+                           "| Direct | 15% |\r\n| Partners | 10% |\r\nChart: pie | Share by channel");
+        const QStringList when{"Month 1-3", "Month 4", "Q3", "Q4", "Month 18"};
+        const QStringList what{"Pilot", "Launch event", "Shop opens", "Partners", "Second product"};
+        QStringList lines{"Highlights", "| When | What |", "|---|---|"};
+        for (int row = 0; row < when.size(); ++row) {
+            lines << QStringLiteral("| %1 | %2 |").arg(when[row], what[row]);
+        }
+        charted.statements[schedule.key] =
+            (lines << QStringLiteral("chart: Timeline")).join(QStringLiteral("\r\n"));
+        charted.statements[pricingSection().key] =
+            QStringLiteral("| Quarter | Sales | Cost |\r\n|---|---:|---:|\r\n| Q1 | $1,200 | $800 |\r\n"
+                           "| Q2 | $1,900 | n/a |\r\nChart: column");
+        const QString planFile = m_folder.filePath(QStringLiteral("charts.md"));
+        QFile file(planFile);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(PlanFile::write(charted)) > 0);
+        file.close();
+        ExportDeckCommand::Request request = this->request(m_folder.filePath(QStringLiteral("charts.pptx")));
+        request.planFile = planFile;
+        QString messages;
+        QTextStream err(&messages);
+        QCOMPARE(ExportDeckCommand::run(store(), request, err), 0);
+        QVERIFY2(
+            messages.contains(QStringLiteral("(Pricing): line 5, \"Chart: column\": row 2, cell \"Cost\": "
+                                             "\"n/a\" is not a number")),
+            qPrintable(messages));
+        QCOMPARE(savedTables(request.deck, pricingSection().slide).size(), 1);
+
+        // The pie: one chart part, four slices with the table's names and values, its workbook.
+        QCOMPARE(savedTables(request.deck, distribution.slide).size(), 0);
+        const QString slide = QString::fromUtf8(
+            part(request.deck, QStringLiteral("ppt/slides/slide%1.xml").arg(distribution.slide)));
+        QVERIFY(slide.contains(
+            QLatin1String("<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">")));
+        QVERIFY(
+            part(request.deck, QStringLiteral("ppt/slides/_rels/slide%1.xml.rels").arg(distribution.slide))
+                .contains("Target=\"../charts/chart1.xml\""));
+        const QString chart = QString::fromUtf8(part(request.deck, QStringLiteral("ppt/charts/chart1.xml")));
+        QCOMPARE(chart.count(QLatin1String("<c:pieChart>")), 1);
+        QCOMPARE(chart.count(QLatin1String("<c:dPt>")), 4);
+        for (const char* cached : {"<c:v>Retail</c:v>", "<c:v>Partners</c:v>", "<c:v>40</c:v>",
+                                   "<c:v>10</c:v>", "<c:showPercent val=\"1\"/>"}) {
+            QVERIFY2(chart.contains(QLatin1String(cached)), cached);
+        }
+        QVERIFY(part(request.deck, QStringLiteral("ppt/charts/_rels/chart1.xml.rels"))
+                    .contains("../embeddings/chartData1.xlsx"));
+        QVERIFY(part(request.deck, QStringLiteral("[Content_Types].xml")).contains("/ppt/charts/chart1.xml"));
+        const QString workbook = m_folder.filePath(QStringLiteral("chartData1.xlsx"));
+        QFile sheetFile(workbook);
+        QVERIFY(sheetFile.open(QIODevice::WriteOnly) &&
+                sheetFile.write(part(request.deck, QStringLiteral("ppt/embeddings/chartData1.xlsx"))) > 0);
+        sheetFile.close();
+        const QByteArray strings = part(workbook, QStringLiteral("xl/sharedStrings.xml"));
+        const QByteArray cells = part(workbook, QStringLiteral("xl/worksheets/sheet1.xml"));
+        QVERIFY(strings.contains("Channel") && strings.contains("Retail") && strings.contains("Partners"));
+        QVERIFY(cells.contains("<v>40</v>") && cells.contains("<v>35</v>") && cells.contains("<v>10</v>"));
+        checkSchema(request.deck, distribution.slide);
+        checkSchema(request.deck, schedule.slide);
+
+        // The timeline: five markers left to right inside the frame, every text on the slide.
+        const QString timeline = QString::fromUtf8(
+            part(request.deck, QStringLiteral("ppt/slides/slide%1.xml").arg(schedule.slide)));
+        static const QRegularExpression marker(
+            QStringLiteral("<a:off x=\"(-?\\d+)\" y=\"(-?\\d+)\"/><a:ext cx=\"(\\d+)\" "
+                           "cy=\"(\\d+)\"/></a:xfrm><a:prstGeom prst=\"ellipse\">"));
+        const QString programTemplate =
+            qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/marketing_plan.pptx");
+        const SavedRectangle frame = savedRectangle(programTemplate, schedule.slide, schedule.shapeName);
+        QList<double> xs;
+        for (auto match = marker.globalMatch(timeline); match.hasNext();) {
+            const auto found = match.next();
+            const double x = found.captured(1).toDouble() / 12700;
+            const double y = found.captured(2).toDouble() / 12700;
+            QVERIFY(x >= frame.left && y >= frame.top && x <= frame.left + frame.width &&
+                    y <= frame.top + frame.height);
+            QVERIFY2(xs.isEmpty() || x > xs.last(), "markers in row order, left to right");
+            xs.append(x);
+        }
+        QCOMPARE(xs.size(), 5);
+        for (const QString& text : when + what) {
+            QVERIFY2(timeline.contains(QStringLiteral("<a:t>%1</a:t>").arg(text)), qPrintable(text));
+        }
+        QVERIFY(!timeline.contains(QLatin1String("Timeline")));
+
+        // The office reads the pie's data as the table's four values.
+        run(QStringLiteral("/usr/lib/libreoffice/program/soffice"),
+            m_personalOffice.privateProfileArguments(QStringLiteral("convert")) +
+                QStringList{QStringLiteral("--convert-to"), QStringLiteral("odp"), QStringLiteral("--outdir"),
+                            m_folder.filePath(QStringLiteral("from-charts")), request.deck});
+        const QString odp = m_folder.filePath(QStringLiteral("from-charts/charts.odp"));
+        const QString objects = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), odp});
+        QByteArray data;
+        for (const QString& name : objects.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (name.startsWith(QLatin1String("Object ")) && name.endsWith(QLatin1String("/content.xml"))) {
+                data += part(odp, name);
+            }
+        }
+        for (const char* value :
+             {"office:value=\"40\"", "office:value=\"35\"", "office:value=\"15\"", "office:value=\"10\""}) {
+            QVERIFY2(data.contains(value), value);
+        }
+    }
+
     // The direct deck is one the office opens and any XML reader reads, and the same plan and
     // template give the same bytes. A team's template keeps its extra slide and shape as they are.
     void directDeckOpensInTheOffice_data()

@@ -10,7 +10,7 @@
 // With --tables N, the first N sections also hold a pipe table of four columns and five rows
 // below their points, which both programs make native tables of.
 //
-//   build/bin/deck_export_bench [--runs N] [--direct-runs N] [--tables N]
+//   build/bin/deck_export_bench [--runs N] [--direct-runs N] [--tables N [--charts]]
 //                                                              (--runs 0 leaves out the office)
 
 #include "BenchOptions.h"
@@ -163,6 +163,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const int runs = bench::intOption(app.arguments(), QStringLiteral("--runs"), 5);
     const int tables = bench::intOption(app.arguments(), QStringLiteral("--tables"), 0);
+    const bool charts = app.arguments().contains(QStringLiteral("--charts"));
     QTemporaryDir folder;
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/deckwright");
     const QString templateFile =
@@ -188,6 +189,13 @@ int main(int argc, char* argv[])
                              .arg(row * 100)
                              .arg(row * 7);
             }
+            // With --charts the first three tables ask to be a column chart, a line chart and a
+            // timeline; pandoc, which knows no chart line, makes tables of them and a point.
+            const int index =
+                section.index + (section.strip == PlanStrip::First ? 0 : PlanSections::kSectionsPerStrip);
+            if (charts && index < 3) {
+                lines << QStringLiteral("Chart: %1").arg(QStringList{"column", "line", "timeline"}.at(index));
+            }
         }
         plan.statements[section.key] = lines.join(QStringLiteral("\r\n"));
     }
@@ -205,6 +213,9 @@ int main(int argc, char* argv[])
     out << "plan: 16 sections x 6 lines (points and sub-points)";
     if (tables > 0) {
         out << ", " << tables << " of them also with a table of 4 columns x 5 rows";
+    }
+    if (charts && tables > 0) {
+        out << "; the first two tables shown as charts, the third as a timeline";
     }
     out << '\n';
 

@@ -381,7 +381,7 @@ std::string writeTextBody(const pugi::xml_node& shape, const pugi::xml_node& txB
 QString runText(const QString& text)
 {
     // Protected first, so that the escape written for a vertical tab stays one.
-    static const QRegularExpression lookalike(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+    static const QRegularExpression lookalike(QStringLiteral("_([xX][0-9A-Fa-f]{4}_)"));
     const QString protectedText = QString(text).replace(lookalike, QStringLiteral("_x005f_\\1"));
     QString kept;
     kept.reserve(protectedText.size());

@@ -22,7 +22,7 @@ std::string writeTextBody(const pugi::xml_node& shape, const pugi::xml_node& txB
 // Text as a DrawingML text run can hold it: a vertical tab (a line break typed in a word
 // processor) as the escape the office writes, "_x000B_"; the other control characters that
 // XML 1.0 forbids, and U+FFFE, U+FFFF and lone surrogates, left out; and a literal "_xHHHH_"
-// protected so that a reader does not take it for such an escape.
+// protected (an X in capitals too) so that a reader does not take it for such an escape.
 QString runText(const QString& text);
 
 } // namespace deckwright::pptx

@@ -125,6 +125,9 @@ private slots:
                                     << QStringLiteral("\U0001F600 \u2019");
         QTest::newRow("an escape typed by hand")
             << QStringLiteral("_x0041_") << QStringLiteral("_x005f_x0041_");
+        // A reader takes the escape in either case, so both are protected.
+        QTest::newRow("an escape typed in capitals")
+            << QStringLiteral("_X0041_ _x004A_") << QStringLiteral("_x005f_X0041_ _x005f_x004A_");
     }
 
     void runTextIsValidXml()

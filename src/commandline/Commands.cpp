@@ -33,11 +33,22 @@ std::optional<Plan> readPlan(const SettingsStore& store, const QString& planFile
         return std::nullopt;
     }
     try {
-        return PlanFile::read(file);
+        QList<PlanFileWarning> warnings;
+        Plan plan = PlanFile::read(file, &warnings);
+        tellWarnings(warnings, planFile, err);
+        return plan;
     } catch (const PlanFileError& error) {
         fail(err, error.message(planFile));
         return std::nullopt;
     }
+}
+
+void tellWarnings(const QList<PlanFileWarning>& warnings, const QString& source, QTextStream& err)
+{
+    for (const PlanFileWarning& warning : warnings) {
+        err << "deckwright: " << warning.message(source) << '\n';
+    }
+    err.flush();
 }
 
 QString stdioName(const QString& path)

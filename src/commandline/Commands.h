@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plan/Plan.h"
+#include "plan/PlanFile.h"
 
 #include <QString>
 #include <optional>
@@ -30,6 +31,10 @@ std::optional<Plan> readPlan(const SettingsStore& store, const QString& planFile
 
 // A path as a message names it: "-" is standard input.
 QString stdioName(const QString& path);
+
+// Names each line of a plan file read otherwise than its writer probably meant; the command
+// goes on.
+void tellWarnings(const QList<PlanFileWarning>& warnings, const QString& source, QTextStream& err);
 
 } // namespace Commands
 } // namespace deckwright

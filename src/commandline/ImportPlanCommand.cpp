@@ -120,7 +120,9 @@ int run(SettingsStore& store, const QString& source, QIODevice& standardInput, Q
     }
     Plan plan;
     try {
-        plan = PlanFile::read(source == QStringLiteral("-") ? standardInput : file);
+        QList<PlanFileWarning> warnings;
+        plan = PlanFile::read(source == QStringLiteral("-") ? standardInput : file, &warnings);
+        Commands::tellWarnings(warnings, Commands::stdioName(source), err);
     } catch (const PlanFileError& error) {
         return fail(err, error.message(Commands::stdioName(source)) +
                              QStringLiteral("\nThe stored plan was not changed."));

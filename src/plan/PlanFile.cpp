@@ -24,6 +24,11 @@ QString PlanFileError::message(const QString& source) const
                       : QStringLiteral("%1: %2").arg(source, m_reason);
 }
 
+QString PlanFileWarning::message(const QString& source) const
+{
+    return QStringLiteral("%1:%2: warning: %3").arg(source).arg(line).arg(reason);
+}
+
 namespace PlanFile {
 namespace {
 
@@ -168,6 +173,24 @@ const PlanSection* nearestSection(const QString& caption)
     return nearest;
 }
 
+// A statement's line that a writer most likely meant as the heading of a section: marks of any
+// number, with or without the space, before a section's caption in any letter case. Markdown
+// allows up to three spaces before a heading. An escaped line is text by intent.
+const PlanSection* meantHeading(const QString& line)
+{
+    qsizetype start = 0;
+    while (start < line.size() && start < 3 && line.at(start) == QLatin1Char(' ')) {
+        ++start;
+    }
+    if (start >= line.size() || line.at(start) != QLatin1Char('#')) {
+        return nullptr;
+    }
+    while (start < line.size() && line.at(start) == QLatin1Char('#')) {
+        ++start;
+    }
+    return sectionByCaption(line.mid(start));
+}
+
 QString knownCaptions()
 {
     QStringList captions;
@@ -263,12 +286,13 @@ QByteArray write(const Plan& plan)
     return text.toUtf8();
 }
 
-Plan read(const QByteArray& contents)
+Plan read(const QByteArray& contents, QList<PlanFileWarning>* warnings)
 {
     const QStringList lines = textLines(contents);
     Plan plan;
     std::map<QString, int> headingLines; // key -> line of its heading, for duplicates
     QString currentKey;
+    QString currentCaption;
     QStringList currentLines;
     const auto finishSection = [&] {
         if (!currentKey.isEmpty()) {
@@ -299,9 +323,16 @@ Plan read(const QByteArray& contents)
             finishSection();
             headingLines[section->key] = number;
             currentKey = section->key;
+            currentCaption = section->caption;
             continue;
         }
         if (!currentKey.isEmpty()) {
+            if (const PlanSection* meant = warnings ? meantHeading(line) : nullptr) {
+                warnings->append(
+                    {number, QStringLiteral("\"%1\" is read as text of the section \"%2\"; "
+                                            "a heading is written \"%3 %4\"")
+                                 .arg(line.trimmed(), currentCaption, kHeadingMark, meant->caption)});
+            }
             currentLines << line;
             continue;
         }
@@ -346,7 +377,7 @@ Plan read(const QByteArray& contents)
     return plan;
 }
 
-Plan read(QIODevice& device)
+Plan read(QIODevice& device, QList<PlanFileWarning>* warnings)
 {
     QByteArray contents;
     char buffer[65536];
@@ -366,7 +397,7 @@ Plan read(QIODevice& device)
         }
         contents.append(buffer, got);
     }
-    return read(contents);
+    return read(contents, warnings);
 }
 
 } // namespace PlanFile

@@ -3,6 +3,7 @@
 #include "plan/Plan.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <stdexcept>
 
@@ -27,6 +28,15 @@ private:
     QString m_reason;
 };
 
+// A line that is read, but probably not as its writer meant: the line (counted from 1) and why.
+struct PlanFileWarning
+{
+    int line = 0;
+    QString reason;
+    // "source:line: warning: reason".
+    QString message(const QString& source) const;
+};
+
 // The plan as a Markdown file a person can read and write by hand: a title line, the product
 // name and plan title as two labelled lines, then one "## Caption" heading per stored section
 // with the statement's lines below it. docs/plan-format.md describes it for users.
@@ -42,11 +52,13 @@ constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
 // Accepts LF and CR LF line ends; statement lines are joined with CR LF, as the editor stores
 // them. Throws PlanFileError for a file that is not a plan, so nothing half-read is ever used:
 // also for a file that names no section, which would otherwise empty the whole plan.
-Plan read(const QByteArray& contents);
+// A line of a statement that looks like another section's heading ("##Schedule", "# Schedule",
+// "### schedule") stays text of its statement, and is named in `warnings` when given.
+Plan read(const QByteArray& contents, QList<PlanFileWarning>* warnings = nullptr);
 
 // Reads the device to its end, refusing it once it holds more than kMaxFileSize bytes.
 // Throws PlanFileError, with line 0 when the device cannot be read or is too large.
-Plan read(QIODevice& device);
+Plan read(QIODevice& device, QList<PlanFileWarning>* warnings = nullptr);
 
 } // namespace PlanFile
 } // namespace deckwright

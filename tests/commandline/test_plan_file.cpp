@@ -199,6 +199,35 @@ private slots:
         QCOMPARE(PlanFile::read(contents), plan);
     }
 
+    void warnsOfLinesThatLookLikeHeadings_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("marks without their space") << QByteArray("##Schedule") << true;
+        QTest::newRow("one mark, other case") << QByteArray("# schedule") << true;
+        QTest::newRow("three marks, capitals, indented") << QByteArray("   ### SCHEDULE") << true;
+        QTest::newRow("a heading of no section") << QByteArray("### Detail") << false;
+        QTest::newRow("escaped by its writer") << QByteArray("\\## Schedule") << false;
+        QTest::newRow("the caption as a plain line") << QByteArray("Schedule") << false;
+    }
+
+    void warnsOfLinesThatLookLikeHeadings()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, warned);
+        QList<PlanFileWarning> warnings;
+        const Plan plan = PlanFile::read("## Distribution\nShops\n" + line + "\n- all of them\n", &warnings);
+        // Read as before: the line is text of the section above it.
+        QCOMPARE(plan, PlanFile::read("## Distribution\nShops\n" + line + "\n- all of them\n"));
+        QCOMPARE(warnings.size(), warned ? 1 : 0);
+        if (warned) {
+            QCOMPARE(warnings.first().line, 3);
+            QVERIFY2(
+                warnings.first().reason.contains("\"Distribution\"; a heading is written \"## Schedule\""),
+                qPrintable(warnings.first().reason));
+        }
+    }
+
     void refusesMalformedFiles_data()
     {
         QTest::addColumn<QByteArray>("contents");

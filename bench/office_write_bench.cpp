@@ -112,6 +112,18 @@ public:
     {
         timed("setParagraphAlignment", [&] { m_inner->setParagraphAlignment(alignment); });
     }
+    void setBulletStyle(om::BulletStyle style) override
+    {
+        timed("setBulletStyle", [&] { m_inner->setBulletStyle(style); });
+    }
+    void setFontBold(bool bold) override
+    {
+        timed("setFontBold", [&] { m_inner->setFontBold(bold); });
+    }
+    void setFontItalic(bool italic) override
+    {
+        timed("setFontItalic", [&] { m_inner->setFontItalic(italic); });
+    }
 
 private:
     std::shared_ptr<om::TextRange> m_inner;

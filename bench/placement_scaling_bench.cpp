@@ -87,6 +87,9 @@ public:
     {
         m_inner->setParagraphAlignment(alignment);
     }
+    void setBulletStyle(om::BulletStyle style) override { m_inner->setBulletStyle(style); }
+    void setFontBold(bool bold) override { m_inner->setFontBold(bold); }
+    void setFontItalic(bool italic) override { m_inner->setFontItalic(italic); }
 
 private:
     std::shared_ptr<om::TextRange> m_inner;

@@ -3,6 +3,7 @@
 #include "editor/ui/StartUp.h"
 #include "generator/IsInstalled.h"
 #include "generator/libreoffice/LibreOfficeAutomation.h"
+#include "shell/ClosedOutput.h"
 #include "shell/CommandLine.h"
 #include "shell/MessageSeam.h"
 #include "shell/RunningCopy.h"
@@ -23,6 +24,7 @@
 int main(int argc, char* argv[])
 {
     using namespace deckwright;
+    keepGoingWhenOutputCloses();
     // Read before any window system is touched: "--help" must work on a terminal without one.
     CommandLine commandLine;
     switch (commandLine.parse(argc, argv)) {

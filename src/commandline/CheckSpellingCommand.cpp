@@ -1,6 +1,7 @@
 #include "commandline/CheckSpellingCommand.h"
 
 #include "commandline/Commands.h"
+#include "generator/StatementMarkdown.h"
 #include "plan/PlanSections.h"
 #include "shell/SettingsStore.h"
 #include "spelling/SpellChecker.h"
@@ -111,7 +112,14 @@ int run(const SettingsStore& store, const QString& planFile, const SpellingSetup
         return Commands::kExitFailure;
     }
     // A check that could not be made is no clean result.
-    return list(*plan, setup, err) == 0 ? 0 : Commands::kExitFailure;
+    const int misspelt = list(*plan, setup, err);
+    // Markdown the slides show as typed is named, though it is no misspelling.
+    for (const LessonPlan::MarkdownFinding& finding : LessonPlan::unrenderedMarkdown(*plan)) {
+        err << "Markdown, slide " << finding.slide << " of " << kSlides << ", " << finding.caption
+            << " (line " << finding.line << "): " << finding.what << '\n';
+    }
+    err.flush();
+    return misspelt == 0 ? 0 : Commands::kExitFailure;
 }
 
 } // namespace deckwright::CheckSpellingCommand

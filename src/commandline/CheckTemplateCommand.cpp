@@ -63,30 +63,31 @@ int run(const QString& file, const HeadlessOffice::Options& options, QTextStream
                                    .arg(shown, QString::fromUtf8(error.what())));
     }
     office.stop();
+    // The findings and their summary go together, so that `--check-template x | less` shows both;
+    // only a check that could not be made goes to standard error.
     for (const QString& gap : gaps) {
         out << gap << '\n';
     }
     for (const QString& link : links) {
         out << "link outside the template: " << link << '\n';
     }
-    out.flush();
     if (!links.isEmpty()) {
-        err << "deckwright: " << shown << " links to files or addresses outside itself, which a deck would "
+        out << "deckwright: " << shown << " links to files or addresses outside itself, which a deck would "
             << "fetch when opened; --use-template keeps a copy without them\n";
-        err.flush();
     }
+    out.flush();
     if (!gaps.isEmpty()) {
-        err << "deckwright: " << shown << " does not fit: Deckwright fills slide 1 by the position of its "
+        out << "deckwright: " << shown << " does not fit: Deckwright fills slide 1 by the position of its "
             << "shapes and slides 2 to 17 by the names of their shapes (see "
             << "/usr/share/doc/deckwright/own-template.md)\n";
-        err.flush();
+        out.flush();
         return kExitDoesNotFit;
     }
     if (!links.isEmpty()) {
         return kExitDoesNotFit;
     }
-    err << "deckwright: " << shown << " fits\n";
-    err.flush();
+    out << "deckwright: " << shown << " fits\n";
+    out.flush();
     return kExitFits;
 }
 

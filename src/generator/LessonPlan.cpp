@@ -13,6 +13,7 @@
 #include "shell/ErrorReport.h"
 #include "shell/StepGuard.h"
 
+#include <QFileInfo>
 #include <QStringList>
 #include <array>
 #include <optional>
@@ -23,6 +24,7 @@ namespace {
 
 const QString kMarketingPlan = QStringLiteral("Marketing Plan");
 constexpr float kPauseSeconds = 0.5F;
+const char* const kRunStopped = "The run stopped here: the steps after this one had nothing to work on.";
 
 using om::required;
 
@@ -51,40 +53,72 @@ void GenerateMarketPlan(const GenerationSources& sources)
     // blocked, is removed when it is let go.
     std::optional<WorkingFolder> folder;
 
+    // A failure that leaves the steps after it nothing to work on (no working copy, no program
+    // to open it in, no presentation) ends the run there: its one report says so, and the
+    // steps that would only fail in turn are skipped instead of each reporting the same loss.
+    bool stopped = false;
     const auto step = [&](int line, const std::function<void()>& action) {
-        if (!sources.stopRequested()) {
+        if (!stopped && !sources.stopRequested()) {
             guard.step(line, action);
         }
     };
-    const char* noCreated = "The presentation program could not be started.";
+    const auto lastStepIfFailing = [&](int line, const std::function<void()>& action,
+                                       const std::function<bool()>& nothingLeft) {
+        step(line, [&] {
+            try {
+                action();
+            } catch (...) {
+                if (!nothingLeft()) {
+                    throw;
+                }
+                stopped = true;
+                throw om::AutomationError(StepGuard::describeCurrentException() + QLatin1Char('\n') +
+                                          QString::fromUtf8(kRunStopped));
+            }
+        });
+    };
     const char* noPresentation = "The presentation is not open.";
 
     step(100, [&] { created = sources.automation.create(); });
-    step(102, [&] { running = sources.automation.attach(); });
-    step(104, [&] {
-        const TemplateChoice::Template chosen =
-            sources.templateFile.isEmpty()
-                ? TemplateChoice::current(sources.programFolder, sources.environment)
-                : TemplateChoice::forThisRunOnly(sources.templateFile);
-        // A user's copy gone missing is reported here, naming the user's template, as a missing
-        // template of the program's own is reported by the copy below.
-        const QString source = chosen.fileToCopy();
-        // The path is only set once the copy is in a folder known to be ours: step 108 must
-        // never open a file from a folder that someone else controls.
-        folder.emplace(sources.environment);
-        workingCopy = folder->filePath(workingCopyFileName(source));
-        replaceWithCopy(source, *folder, workingCopyFileName(source));
-    });
-    step(106, [&] { required(created, noCreated)->setVisible(true); });
-    step(108, [&] {
-        if (workingCopy.isEmpty()) {
-            throw std::runtime_error("There is no working copy to open.");
+    // Only an office this run started is ended again when the run opened nothing in it; one the
+    // user had running stays as it was.
+    const bool startedHere = created && sources.automation.startedByLastCreate();
+    lastStepIfFailing(
+        102, [&] { running = sources.automation.attach(); }, [] { return true; });
+    lastStepIfFailing(
+        104,
+        [&] {
+            const TemplateChoice::Template chosen =
+                sources.templateFile.isEmpty()
+                    ? TemplateChoice::current(sources.programFolder, sources.environment)
+                    : TemplateChoice::forThisRunOnly(sources.templateFile);
+            // A user's copy gone missing is reported here, naming the user's template, as a
+            // missing template of the program's own is reported by the copy below.
+            const QString source = chosen.fileToCopy();
+            // The path is only set once the copy is in a folder known to be ours: step 108 must
+            // never open a file from a folder that someone else controls.
+            folder.emplace(sources.environment);
+            workingCopy = folder->filePath(workingCopyFileName(source));
+            replaceWithCopy(source, *folder, workingCopyFileName(source));
+        },
+        // A copy left by an earlier run is still opened, as it always was.
+        [&] { return workingCopy.isEmpty() || !QFileInfo::exists(workingCopy); });
+    // Without the created application (its failure is reported) there is nothing to show.
+    step(106, [&] {
+        if (created) {
+            created->setVisible(true);
         }
-        // Opened untitled, the result has no file behind it: a save asks the user where, instead
-        // of writing into our temporary folder, which the next run replaces without a word.
-        presentation = required(running, "The running presentation program could not be reached.")
-                           ->openUntitled(workingCopy);
     });
+    lastStepIfFailing(
+        108,
+        [&] {
+            // Opened untitled, the result has no file behind it: a save asks the user where,
+            // instead of writing into our temporary folder, which the next run replaces.
+            presentation = required(running, "The running presentation program could not be reached.")
+                               ->openUntitled(workingCopy);
+        },
+        [&] { return !presentation; });
+    const bool opened = presentation != nullptr;
     folder.reset();
     const auto slide = [&](int number) {
         return required(required(presentation, noPresentation)->slide(number), "The slide is missing.");
@@ -104,7 +138,7 @@ void GenerateMarketPlan(const GenerationSources& sources)
     for (int k = 0; k < PlanSections::kSectionCount; ++k) {
         const PlanSection& section = sections[k];
         const int line = 120 + 6 * k;
-        if (sources.stopRequested()) {
+        if (stopped || sources.stopRequested()) {
             break;
         }
         // A test that fails counts as passed, so a store that cannot be read is reported again
@@ -155,13 +189,24 @@ void GenerateMarketPlan(const GenerationSources& sources)
         step(line + 4, [] { Pause(kPauseSeconds); });
     }
 
-    step(224, [&] { required(created, noCreated)->unselectActiveWindowSelection(); });
+    step(224, [&] {
+        if (created) {
+            created->unselectActiveWindowSelection();
+        }
+    });
     step(226, [&] { slide(1)->select(); });
     // Releasing always happens, also when the run is stopped early, so the office and the
     // presentation are left to the user and nothing of ours holds on to them.
     guard.step(228, [&] { presentation.reset(); });
     guard.step(230, [&] { running.reset(); });
-    guard.step(232, [&] { created.reset(); });
+    guard.step(232, [&] {
+        // An office started for a presentation that never opened would stay behind without a
+        // window, and the next run would warn that it may be open.
+        if (startedHere && !opened) {
+            created->quit();
+        }
+        created.reset();
+    });
 }
 
 } // namespace deckwright::LessonPlan

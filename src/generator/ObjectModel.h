@@ -63,7 +63,10 @@ class TextRange;
 class Table;
 class Cell;
 
-enum class BulletType { Unnumbered = 1 };
+// ppBulletUnnumbered, ppBulletNumbered.
+enum class BulletType { Unnumbered = 1, Numbered = 2 };
+// The numbers of a numbered bullet: ppBulletArabicParenRight "1)", ppBulletArabicPeriod "1.".
+enum class BulletStyle { ArabicParenRight = 2, ArabicPeriod = 3 };
 
 // ParagraphFormat.Alignment: ppAlignLeft, ppAlignCenter, ppAlignRight.
 enum class ParagraphAlignment { Left = 1, Center = 2, Right = 3 };
@@ -100,6 +103,11 @@ public:
     virtual void setFontSize(float points) = 0;
     // ParagraphFormat.Alignment of the paragraph(s) at the range.
     virtual void setParagraphAlignment(ParagraphAlignment alignment) = 0;
+    // ParagraphFormat.Bullet.Style: how a numbered bullet's numbers read.
+    virtual void setBulletStyle(BulletStyle style) = 0;
+    // Font.Bold and Font.Italic of the range.
+    virtual void setFontBold(bool bold) = 0;
+    virtual void setFontItalic(bool italic) = 0;
 };
 
 class TextFrame
@@ -223,6 +231,9 @@ public:
     virtual std::shared_ptr<Presentation> openUntitled(const QString& fileName) = 0;
     // ActiveWindow.Selection.Unselect.
     virtual void unselectActiveWindowSelection() = 0;
+    // Quit: ends the program. Only for a program that create() started and that holds nothing
+    // of the user's.
+    virtual void quit() = 0;
 };
 
 // How an application is reached: created (started when not running) or attached to (only
@@ -244,6 +255,8 @@ public:
     // The name a running copy of the program answers with (Application::name()); whatever
     // answers with another name is not this program.
     virtual QString runningName() const = 0;
+    // Whether the last create() started the program, rather than reaching one that ran already.
+    virtual bool startedByLastCreate() const = 0;
 };
 
 } // namespace deckwright::om

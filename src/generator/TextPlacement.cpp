@@ -1,6 +1,7 @@
 #include "generator/TextPlacement.h"
 
 #include "generator/Pause.h"
+#include "generator/StatementMarkdown.h"
 #include "shell/ErrorReport.h"
 #include "shell/StepGuard.h"
 
@@ -63,23 +64,62 @@ void updateText(const QStringList& lines, const std::shared_ptr<om::TextRange>& 
     });
     guard.step(106, [&] { whole()->setText(QString()); });
 
+    // Bold and italic stretches of the line written at p, `offset` characters into it. The first
+    // line starts at p itself; every later one after the paragraph break that p stands on.
+    const auto emphasise = [&](const ShownLine& shown, int offset) {
+        const int lineStart = p == 1 ? 1 : p + 1;
+        for (const EmphasisRun& run : shown.emphasis) {
+            const auto stretch = om::required(whole()->characters(lineStart + offset + run.start, run.length),
+                                              "The text range is not available.");
+            if (run.bold) {
+                stretch->setFontBold(true);
+            }
+            if (run.italic) {
+                stretch->setFontItalic(true);
+            }
+        }
+    };
+
     // Formatting goes onto the paragraph at p before the line is written there, so that the line
     // takes that formatting; p then moves to the end of the text as it now reads.
     for (const QString& line : lines) {
+        // The line as the slide shows it: Markdown's list marks and emphasis marks are drawn as
+        // bullets, numbers and type, not written out.
+        ShownLine shown;
+        shown.text = line;
         const bool subPoint = guard.test(110, [&] {
+            shown = readStatementLine(line);
             const LineKindTest& test = lineKindTest();
-            return test ? test(line) : isSubPointLine(line);
+            return test ? test(line) : shown.kind == LineKind::SubPoint;
         });
+        const int length = int(shown.text.length());
         if (subPoint) {
             guard.step(112, [&] { rangeAt(-1)->setBulletVisible(false); });
-            guard.step(114, [&] { rangeAt(-1)->setText(kSubPointPrefix + line + kLineEnd); });
+            guard.step(114, [&] { rangeAt(-1)->setText(kSubPointPrefix + shown.text + kLineEnd); });
             // The TAB and every character of the line.
-            guard.step(116, [&] { rangeAt(int(line.length()) + 1)->setFontSize(kSubPointFontSize * scale); });
+            guard.step(116, [&] {
+                rangeAt(length + 1)->setFontSize(kSubPointFontSize * scale);
+                emphasise(shown, 1);
+            });
         } else {
-            guard.step(118, [&] { rangeAt(-1)->setBulletVisible(true); });
-            guard.step(120, [&] { rangeAt(-1)->setBulletType(om::BulletType::Unnumbered); });
-            guard.step(122, [&] { rangeAt(-1)->setText(line + kLineEnd); });
-            guard.step(124, [&] { rangeAt(int(line.length()))->setFontSize(kPointFontSize * scale); });
+            // An empty line is an empty paragraph, with no bullet drawn for it.
+            const bool bulleted = shown.kind != LineKind::Empty;
+            const bool numbered = shown.kind == LineKind::NumberedPoint;
+            guard.step(118, [&] { rangeAt(-1)->setBulletVisible(bulleted); });
+            if (bulleted) {
+                guard.step(120, [&] {
+                    rangeAt(-1)->setBulletType(numbered ? om::BulletType::Numbered
+                                                        : om::BulletType::Unnumbered);
+                    if (numbered) {
+                        rangeAt(-1)->setBulletStyle(shown.numberStyle);
+                    }
+                });
+            }
+            guard.step(122, [&] { rangeAt(-1)->setText(shown.text + kLineEnd); });
+            guard.step(124, [&] {
+                rangeAt(length)->setFontSize(kPointFontSize * scale);
+                emphasise(shown, 0);
+            });
         }
         guard.step(126, [&] { p = int(whole()->text().length()); });
     }

@@ -53,7 +53,8 @@ CommandLine::CommandLine()
                QStringLiteral("deck")),
       m_plan(QStringLiteral("plan"),
              QStringLiteral("With --export or --check-spelling: take the plan from the plan file <file> "
-                            "instead of the stored plan, which stays as it is."),
+                            "instead of the stored plan, which stays as it is. "
+                            "/usr/share/doc/deckwright/plan-format.md describes plan files."),
              QStringLiteral("file")),
       m_template(QStringLiteral("template"),
                  QStringLiteral("With --export: fill the template <file> (.pptx, .potx, .odp or .otp) for "

@@ -452,8 +452,17 @@ private slots:
         QTextStream outStream(&out);
         QTextStream errStream(&err);
         QCOMPARE(CheckTemplateCommand::run(path, request(path).office, outStream, errStream), status);
-        QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), lines);
-        QVERIFY2(!err.isEmpty(), qPrintable(err));
+        // Findings and summary on standard output; only a check that could not be made on error.
+        QStringList written = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (status != 2) {
+            QVERIFY2(!written.isEmpty() &&
+                         written.takeLast().contains(status == 0 ? " fits" : " does not fit"),
+                     qPrintable(out));
+        }
+        QCOMPARE(written, lines);
+        QCOMPARE(err.isEmpty(), status != 2);
+        // A text file is found no package before any office is started for it.
+        QCOMPARE(err.contains("not a zip package"), file == QStringLiteral("notes.odp"));
     }
 
     // A team's template, made from ours with a text outside the generator's shapes changed: used

@@ -230,13 +230,14 @@ void TestLessonPlan::failingStepsAreReportedAndTheRunGoesOn_data()
     QTest::addColumn<QList<int>>("lines");
     QTest::addColumn<int>("placements");
     // Statements are stored for the first and the last section only, unless said otherwise.
-    const QList<int> nothingOpen{108, 110, 114, 124, 214, 224, 226};
-    QTest::newRow("office not installed") << "not installed" << QList<int>{100, 102, 106} + nothingOpen << 0;
-    QTest::newRow("template missing, no earlier copy") << "no template" << QList<int>{104} + nothingOpen << 0;
+    // -1 placements: the run stops after the last report, which says so, and pauses no more.
+    QTest::newRow("office not installed") << "not installed" << QList<int>{100, 102} << -1;
+    QTest::newRow("template missing, no earlier copy") << "no template" << QList<int>{104} << -1;
     QTest::newRow("template missing, earlier copy opened") << "earlier copy" << QList<int>{104} << 2;
     QTest::newRow("user's template, its extension kept") << "users template" << QList<int>{} << 2;
-    QTest::newRow("user's template gone missing")
-        << "users template gone" << QList<int>{104} + nothingOpen << 0;
+    QTest::newRow("user's template gone missing") << "users template gone" << QList<int>{104} << -1;
+    QTest::newRow("opening fails in an office the run started") << "open fails" << QList<int>{108} << -1;
+    QTest::newRow("opening fails in the user's office") << "open fails, running" << QList<int>{108} << -1;
     QTest::newRow("shape on slide 4 renamed") << "renamed shape" << QList<int>{136} << 15;
     QTest::newRow("store fails at an emptiness test") << "store once" << QList<int>{120} << 2;
     QTest::newRow("private folder is a planted file") << "foreign folder" << QList<int>{} << 2;
@@ -294,20 +295,30 @@ void TestLessonPlan::failingStepsAreReportedAndTheRunGoesOn()
         run.office->failOn(QStringLiteral("TextRange.setFontSize"));
     } else if (scenario == "empty title") {
         run.planTitle.clear();
+    } else if (scenario.startsWith("open fails")) {
+        run.automation.setRunning(scenario.endsWith("running"));
+        run.office->failOn(QStringLiteral("Application.openUntitled"));
     }
 
     run.generate();
 
     QCOMPARE(run.reportedLines(), lines);
-    if (scenario == "not installed") {
-        // The copy runs even when the office cannot.
-        QCOMPARE(readFile(run.workingCopy()), kTemplateBytes);
-    } else if (scenario == "users template") {
+    // Only an office this run started, and opened nothing in, is ended again.
+    QCOMPARE(run.automation.application()->hasQuit(),
+             placements < 0 && scenario != "open fails, running" && scenario != "not installed");
+    if (placements < 0) {
+        QVERIFY2(run.seam.shown().last().text.contains("\nThe run stopped here"),
+                 qPrintable(run.seam.shown().last().text));
+        QCOMPARE(run.pauses.size(), 0);
+        if (scenario == "users template gone") {
+            QVERIFY(
+                run.seam.shown().first().text.contains(run.temp.filePath("Team.ODP") + " could not be read"));
+        }
+        return;
+    }
+    if (scenario == "users template") {
         QCOMPARE(run.presentation()->fileContent(), QByteArray("the team's template"));
         QVERIFY(run.presentation()->fileName().endsWith("/marketing_plan_temp.odp"));
-    } else if (scenario == "users template gone") {
-        QVERIFY2(run.seam.shown().first().text.contains(run.temp.filePath("Team.ODP") + " could not be read"),
-                 qPrintable(run.seam.shown().first().text));
     } else if (scenario == "earlier copy") {
         QCOMPARE(run.presentation()->fileContent(), QByteArray("an earlier run's copy"));
         QCOMPARE(run.textOf(2, "Rectangle 98").first(), QStringLiteral("First"));

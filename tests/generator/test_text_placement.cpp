@@ -34,16 +34,31 @@ struct Target
     }
 };
 
-// A paragraph as "<bullet> <size> <text>": bullet is "bullet" for a visible plain bullet,
-// "plain" for none; the size is the one all its characters share (0 for none or mixed).
+// A paragraph as "<bullet> <size> <text>": bullet is "bullet" for a visible plain bullet, "1." or
+// "1)" for a numbered one, "plain" for none; the size is the one all its characters share (0 for
+// none or mixed). Bold, italic and bold italic stretches are marked <b>, <i> and <bi>.
 QString describe(const FakeParagraph& paragraph)
 {
     QString bullet = QStringLiteral("plain");
     if (paragraph.bulletVisible) {
-        bullet = paragraph.bulletType == om::BulletType::Unnumbered ? QStringLiteral("bullet")
-                                                                    : QStringLiteral("bullet?");
+        bullet = paragraph.bulletType == om::BulletType::Unnumbered           ? QStringLiteral("bullet")
+                 : paragraph.bulletType != om::BulletType::Numbered           ? QStringLiteral("bullet?")
+                 : paragraph.bulletStyle == om::BulletStyle::ArabicParenRight ? QStringLiteral("1)")
+                                                                              : QStringLiteral("1.");
     }
-    QString text = paragraph.text;
+    QString text;
+    QString open;
+    for (qsizetype i = 0; i <= paragraph.text.size(); ++i) {
+        const QString look = i == paragraph.text.size() ? QString()
+                                                        : QString(paragraph.bold.value(i) ? "b" : "") +
+                                                              (paragraph.italic.value(i) ? "i" : "");
+        if (look != open) {
+            text += (open.isEmpty() ? QString() : "</" + open + ">") +
+                    (look.isEmpty() ? QString() : "<" + look + ">");
+            open = look;
+        }
+        text += paragraph.text.mid(i, 1);
+    }
     text.replace(QLatin1Char('\t'), QLatin1String("\\t"));
     return QStringLiteral("%1 %2 %3").arg(bullet).arg(paragraph.uniformSize()).arg(text);
 }
@@ -119,14 +134,32 @@ void TestTextPlacement::linesBecomeParagraphsByKind_data()
         << QStringList{"bullet 24 Pricing", "plain 22 \\t   - Discounts "};
     QTest::newRow("a dash alone is a sub-point, also as first line")
         << QStringList{"-", "Next"} << QStringList{"plain 22 \\t-", "bullet 24 Next"};
-    QTest::newRow("en dash and asterisk are points")
-        << QStringList{"\u2013 Launch", "* Review"}
-        << QStringList{"bullet 24 \u2013 Launch", "bullet 24 * Review"};
+    QTest::newRow("en dash, star and plus are points, their marks not shown")
+        << QStringList{"\u2013 Launch", "* Review", "+ Ship", "*"}
+        << QStringList{"bullet 24 \u2013 Launch", "bullet 24 Review", "bullet 24 Ship", "bullet 0 "};
+    QTest::newRow("indented star and plus are sub-points")
+        << QStringList{"  * Online shop: 40%", "\t+ Stores"}
+        << QStringList{"plain 22 \\tOnline shop: 40%", "plain 22 \\tStores"};
+    QTest::newRow("numbered lists, either mark")
+        << QStringList{"1. Announce", "12) Ship it", "3.No space"}
+        << QStringList{"1. 24 Announce", "1) 24 Ship it", "bullet 24 3.No space"};
+    QTest::newRow("bold, italic and both")
+        << QStringList{"**Online** shop: *40%* and _more_", "- ***all*** of it", "1. a **b**"}
+        << QStringList{"bullet 24 <b>Online</b> shop: <i>40%</i> and <i>more</i>",
+                       "plain 22 \\t- <bi>all</bi> of it", "1. 24 a <b>b</b>"};
+    QTest::newRow("no emphasis inside words, after a star and space, or escaped")
+        << QStringList{"snake_case_name and 2 * 3 * 4", "\\*not italic\\*", "**unclosed", "a*b*c"}
+        << QStringList{"bullet 24 snake_case_name and 2 * 3 * 4", "bullet 24 *not italic*",
+                       "bullet 24 **unclosed", "bullet 24 a<i>b</i>c"};
+    QTest::newRow("nested and mismatched marks")
+        << QStringList{"*a **b** c*", "**a*", "*a**b*"}
+        << QStringList{"bullet 24 <i>a </i><bi>b</bi><i> c</i>", "bullet 24 *<i>a</i>",
+                       "bullet 24 <i>a**b</i>"};
     QTest::newRow("only spaces count as padding before the dash")
         << QStringList{"\t- Indented"} << QStringList{"bullet 24 \\t- Indented"};
-    QTest::newRow("empty line and line of spaces are points")
+    QTest::newRow("empty line and line of spaces have no bullet")
         << QStringList{"First", "", "   ", "- Sub"}
-        << QStringList{"bullet 24 First", "bullet 0 ", "bullet 24    ", "plain 22 \\t- Sub"};
+        << QStringList{"bullet 24 First", "plain 0 ", "plain 24    ", "plain 22 \\t- Sub"};
     QTest::newRow("sub-points in a row")
         << QStringList{"- a", "- b"} << QStringList{"plain 22 \\t- a", "plain 22 \\t- b"};
     QTest::newRow("one line") << QStringList{"Only point"} << QStringList{"bullet 24 Only point"};

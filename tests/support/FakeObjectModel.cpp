@@ -195,6 +195,28 @@ void FakeTextRange::setParagraphAlignment(om::ParagraphAlignment alignment)
     m_frame->body().setAlignment(begin, end, alignment);
 }
 
+void FakeTextRange::setBulletStyle(om::BulletStyle style)
+{
+    record(QStringLiteral("TextRange.setBulletStyle"), QString::number(int(style)));
+    const auto [begin, end] = currentSpan();
+    m_frame->body().setBulletStyle(begin, end, style);
+}
+
+void FakeTextRange::setFontBold(bool bold)
+{
+    record(QStringLiteral("TextRange.setFontBold"), bold ? QStringLiteral("true") : QStringLiteral("false"));
+    const auto [begin, end] = currentSpan();
+    m_frame->body().setFontBold(begin, end, bold);
+}
+
+void FakeTextRange::setFontItalic(bool italic)
+{
+    record(QStringLiteral("TextRange.setFontItalic"),
+           italic ? QStringLiteral("true") : QStringLiteral("false"));
+    const auto [begin, end] = currentSpan();
+    m_frame->body().setFontItalic(begin, end, italic);
+}
+
 // ---- FakeShape, FakeSlide ----
 
 FakeShape::FakeShape(std::shared_ptr<FakeOffice> office, const std::weak_ptr<FakeSlide>& slide, QString name)
@@ -579,6 +601,12 @@ void FakeApplication::unselectActiveWindowSelection()
     }
 }
 
+void FakeApplication::quit()
+{
+    m_office->record(QStringLiteral("application"), QStringLiteral("Application.quit"));
+    m_quit = true;
+}
+
 FakeAutomation::FakeAutomation(std::shared_ptr<FakeOffice> office)
     : m_office(std::move(office)), m_application(std::make_shared<FakeApplication>(m_office))
 {
@@ -587,9 +615,11 @@ FakeAutomation::FakeAutomation(std::shared_ptr<FakeOffice> office)
 std::shared_ptr<om::Application> FakeAutomation::create()
 {
     m_office->record(QStringLiteral("automation"), QStringLiteral("Automation.create"));
+    m_startedByLastCreate = false;
     if (!m_installed) {
         throw om::AutomationError(QStringLiteral("The presentation program is not installed."));
     }
+    m_startedByLastCreate = !m_running;
     m_running = true;
     return m_application;
 }

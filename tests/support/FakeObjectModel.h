@@ -114,6 +114,9 @@ public:
     void setBulletType(om::BulletType type) override;
     void setFontSize(float points) override;
     void setParagraphAlignment(om::ParagraphAlignment alignment) override;
+    void setBulletStyle(om::BulletStyle style) override;
+    void setFontBold(bool bold) override;
+    void setFontItalic(bool italic) override;
 
 private:
     std::pair<int, int> currentSpan() const;
@@ -283,7 +286,9 @@ public:
     std::shared_ptr<om::Presentation> openUntitled(const QString& fileName) override;
     // Fails while no presentation is open: there is no active window then.
     void unselectActiveWindowSelection() override;
+    void quit() override;
 
+    bool hasQuit() const { return m_quit; }
     void setName(const QString& name) { m_name = name; }
     bool isVisible() const { return m_visible; }
     // open() fails for a file that does not exist.
@@ -297,6 +302,7 @@ private:
     QString m_name = QStringLiteral("LibreOffice");
     bool m_visible = false;
     bool m_openRequiresFile = false;
+    bool m_quit = false;
     FakeDeckTemplate m_deck;
 
     std::shared_ptr<om::Presentation> load(const QString& operation, const QString& fileName);
@@ -315,6 +321,7 @@ public:
     bool isRunningForUser() const override;
     QString displayName() const override;
     QString runningName() const override { return QStringLiteral("LibreOffice"); }
+    bool startedByLastCreate() const override { return m_startedByLastCreate; }
 
     // A process of the program runs for the user that attach() does not reach (an office started
     // the ordinary way); independent of setRunning.
@@ -333,6 +340,7 @@ private:
     bool m_installed = true;
     bool m_running = false;
     bool m_runningForUser = false;
+    bool m_startedByLastCreate = false;
     QString m_displayName = QStringLiteral("LibreOffice Impress");
 };
 

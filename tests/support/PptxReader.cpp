@@ -45,8 +45,15 @@ SavedParagraph readParagraph(QXmlStreamReader& xml)
             paragraph.bullet = QStringLiteral("none");
         } else if (name == QLatin1String("buChar")) {
             paragraph.bullet = xml.attributes().value(QLatin1String("char")).toString();
+        } else if (name == QLatin1String("buAutoNum")) {
+            paragraph.bullet = xml.attributes().value(QLatin1String("type")).toString();
         } else if (name == QLatin1String("rPr")) {
+            const auto flag = [&](const char* attribute) {
+                const auto value = xml.attributes().value(QLatin1String(attribute));
+                return value == QLatin1String("1") || value == QLatin1String("true");
+            };
             paragraph.sizes.append(xml.attributes().value(QLatin1String("sz")).toInt());
+            paragraph.looks.append(QString(flag("b") ? "b" : "") + (flag("i") ? "i" : ""));
         }
     }
     return paragraph;

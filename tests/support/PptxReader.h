@@ -10,10 +10,12 @@ namespace deckwright::test {
 struct SavedParagraph
 {
     QString text;
-    // "none" for an explicit no-bullet, the character of a character bullet, or empty when the
-    // paragraph says nothing and inherits.
+    // "none" for an explicit no-bullet, the character of a character bullet, the type of an
+    // automatic number ("arabicPeriod"), or empty when the paragraph says nothing and inherits.
     QString bullet;
     QList<int> sizes; // hundredths of a point, one per run, 0 where a run names none
+    // Per run: "b" for bold, "i" for italic, "bi" for both, "" for neither.
+    QStringList looks;
 };
 
 // The paragraphs of the shape named `shapeName` on slide `slide` of the .pptx file, read with

@@ -119,6 +119,8 @@ public:
     bool isRunningForUser() const override { return office().isRunningForUser(); }
     QString displayName() const override { return office().displayName(); }
     QString runningName() const override { return office().runningName(); }
+    // The office is the export's own and ended by it, whatever the run did.
+    bool startedByLastCreate() const override { return false; }
 
 private:
     LibreOfficeAutomation& office() const

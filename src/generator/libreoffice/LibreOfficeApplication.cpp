@@ -155,4 +155,19 @@ void LibreOfficeApplication::unselectActiveWindowSelection()
     });
 }
 
+void LibreOfficeApplication::quit()
+{
+    officeCall([&] {
+        const uno::Reference<css::frame::XFramesSupplier> frames(m_desktop, uno::UNO_QUERY_THROW);
+        if (frames->getFrames()->getCount() > 0) {
+            return;
+        }
+        try {
+            m_desktop->terminate();
+        } catch (const css::lang::DisposedException&) {
+            // The office went down before it answered, taking the connection with it.
+        }
+    });
+}
+
 } // namespace deckwright::libreoffice

@@ -41,6 +41,9 @@ public:
     // Clears the selection in the window of the presentation open() loaded last, while it is
     // still open in this office; otherwise in the office's current window.
     void unselectActiveWindowSelection() override;
+    // Ends the office, unless a document is open in it after all (the user may have opened one
+    // in the office's own window since it started): that office is the user's now.
+    void quit() override;
 
 private:
     std::shared_ptr<om::Presentation> load(const QString& fileName, bool asTemplate);

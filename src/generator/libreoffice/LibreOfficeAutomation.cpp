@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <com/sun/star/connection/NoConnectException.hpp>
+#include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
 #include <thread>
@@ -75,6 +76,15 @@ LibreOfficeAutomation::LibreOfficeAutomation(Options options) : m_options(std::m
 QString LibreOfficeAutomation::defaultPipeName()
 {
     return QStringLiteral("deckwright_%1").arg(getuid());
+}
+
+QString LibreOfficeAutomation::defaultLogFile()
+{
+    QString cacheHome = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cacheHome.isEmpty() || !QDir::isAbsolutePath(cacheHome)) {
+        cacheHome = QDir::homePath() + QStringLiteral("/.cache");
+    }
+    return cacheHome + QStringLiteral("/deckwright/office.log");
 }
 
 QString LibreOfficeAutomation::programFolder() const
@@ -147,9 +157,27 @@ void LibreOfficeAutomation::launch(const QString& pipeName) const
     // The office makes its pipes and files with the umask it starts under; 077 keeps every
     // other user from connecting to it and driving it as this user. The umask is the whole
     // process's, so it is put back at once.
+    QString log = QProcess::nullDevice();
+    if (!m_options.logFile.isEmpty()) {
+        // Its folder is made private when missing; the file is never reached through a link.
+        ::mkdir(QFile::encodeName(QFileInfo(m_options.logFile).absolutePath()).constData(), 0700);
+        const int file = ::open(QFile::encodeName(m_options.logFile).constData(),
+                                O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file >= 0) {
+            ::fchmod(file, 0600);
+            ::close(file);
+            log = m_options.logFile;
+        }
+    }
+    QProcess office;
+    office.setProgram(m_options.officeProgram);
+    office.setArguments(launchArguments(pipeName));
+    office.setWorkingDirectory(QDir::homePath());
+    office.setStandardInputFile(QProcess::nullDevice());
+    office.setStandardOutputFile(log, QIODevice::Append);
+    office.setStandardErrorFile(log, QIODevice::Append);
     const mode_t saved = ::umask(077);
-    const bool started =
-        QProcess::startDetached(m_options.officeProgram, launchArguments(pipeName), QDir::homePath());
+    const bool started = office.startDetached();
     ::umask(saved);
     if (!started) {
         throw om::AutomationError(
@@ -159,6 +187,7 @@ void LibreOfficeAutomation::launch(const QString& pipeName) const
 
 std::shared_ptr<om::Application> LibreOfficeAutomation::create()
 {
+    m_startedByLastCreate = false;
     try {
         return attach();
     } catch (const NobodyListens&) {
@@ -182,7 +211,9 @@ std::shared_ptr<om::Application> LibreOfficeAutomation::create()
             }
         }
         try {
-            return attach();
+            std::shared_ptr<om::Application> application = attach();
+            m_startedByLastCreate = true;
+            return application;
         } catch (const NobodyListens& failure) {
             lastFailure = QString::fromUtf8(failure.what());
         }

@@ -35,6 +35,10 @@ public:
         // Empty for an office that is only ever reached on pipeName, such as one the caller
         // started on a name that nobody else can take.
         QString privatePipeFile;
+        // Where an office that create() starts writes its own messages, which would otherwise
+        // land in the terminal the program was started from. Made private before the office
+        // writes to it; when it cannot be, the messages are dropped.
+        QString logFile = defaultLogFile();
     };
 
     LibreOfficeAutomation();
@@ -47,11 +51,14 @@ public:
     bool isRunningForUser() const override;
     QString displayName() const override;
     QString runningName() const override;
+    bool startedByLastCreate() const override { return m_startedByLastCreate; }
 
     const Options& options() const { return m_options; }
 
     // "deckwright_" and the user's numeric id: one office per user serves all their runs.
     static QString defaultPipeName();
+    // The office log beside the export's office profile: ~/.cache/deckwright/office.log.
+    static QString defaultLogFile();
 
     // The pipe this user's office is reached on now: pipeName, unless another user holds that
     // path (or this user's private pipe already serves an office); then the private one.
@@ -69,6 +76,7 @@ private:
     // Shared by the application objects handed out while any of them lives, that is, by the
     // objects of one run; a later run starts with none.
     std::weak_ptr<libreoffice::OpenedWindow> m_openedWindow;
+    bool m_startedByLastCreate = false;
 };
 
 } // namespace deckwright

@@ -119,10 +119,12 @@ void LibreOfficeTextRange::setBulletVisible(bool visible)
 void LibreOfficeTextRange::setBulletType(om::BulletType type)
 {
     officeCall([&] {
-        // Unnumbered is the only type there is: the plain bullet.
-        Q_UNUSED(type);
         const Extent where = currentExtent();
-        m_body->setPlainBulletType(where.span, where.textLength);
+        if (type == om::BulletType::Numbered) {
+            m_body->setNumbering(where.span, where.textLength, false);
+        } else {
+            m_body->setPlainBulletType(where.span, where.textLength);
+        }
     });
 }
 
@@ -141,6 +143,34 @@ void LibreOfficeTextRange::setParagraphAlignment(om::ParagraphAlignment alignmen
     officeCall([&] {
         const Extent where = currentExtent();
         m_body->setParagraphAdjust(where.span, where.textLength, alignment);
+    });
+}
+
+void LibreOfficeTextRange::setBulletStyle(om::BulletStyle style)
+{
+    officeCall([&] {
+        const Extent where = currentExtent();
+        m_body->setNumbering(where.span, where.textLength, style == om::BulletStyle::ArabicParenRight);
+    });
+}
+
+void LibreOfficeTextRange::setFontBold(bool bold)
+{
+    officeCall([&] {
+        const Extent where = currentExtent();
+        if (!where.span.isEmpty()) {
+            m_body->setCharBold(where.span, where.textLength, bold);
+        }
+    });
+}
+
+void LibreOfficeTextRange::setFontItalic(bool italic)
+{
+    officeCall([&] {
+        const Extent where = currentExtent();
+        if (!where.span.isEmpty()) {
+            m_body->setCharItalic(where.span, where.textLength, italic);
+        }
     });
 }
 

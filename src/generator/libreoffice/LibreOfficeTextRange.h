@@ -32,6 +32,10 @@ public:
     // A range without characters has no type to size; nothing happens.
     void setFontSize(float points) override;
     void setParagraphAlignment(om::ParagraphAlignment alignment) override;
+    // A numbered bullet's numbers; set after the type, as the type makes an Arabic "1." list.
+    void setBulletStyle(om::BulletStyle style) override;
+    void setFontBold(bool bold) override;
+    void setFontItalic(bool italic) override;
 
 private:
     // Where the range lies, as of the text it was measured in.

@@ -5,6 +5,8 @@
 
 #include <com/sun/star/awt/FontDescriptor.hpp>
 #include <com/sun/star/awt/FontFamily.hpp>
+#include <com/sun/star/awt/FontSlant.hpp>
+#include <com/sun/star/awt/FontWeight.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/style/NumberingType.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
@@ -241,6 +243,35 @@ void OfficeTextBody::setParagraphAdjust(OfficeSpan span, int textLength, om::Par
     setProperties({{"ParaAdjust", uno::Any(adjust)}});
 }
 
+void OfficeTextBody::setNumbering(OfficeSpan span, int textLength, bool parenthesis)
+{
+    beginChange();
+    select(span, textLength);
+    // The paragraphs written after this one take its numbering, so what was known of the
+    // bullet at this place no longer holds.
+    m_knownBullet.reset();
+    const auto rules = numberedRules(parenthesis);
+    setProperties({{"NumberingIsNumber", uno::Any(true)},
+                   {"NumberingLevel", uno::Any(sal_Int16(0))},
+                   {"NumberingRules", uno::Any(rules)}});
+}
+
+void OfficeTextBody::setCharBold(OfficeSpan span, int textLength, bool bold)
+{
+    beginChange();
+    select(span, textLength);
+    setProperties(
+        {{"CharWeight", uno::Any(bold ? css::awt::FontWeight::BOLD : css::awt::FontWeight::NORMAL)}});
+}
+
+void OfficeTextBody::setCharItalic(OfficeSpan span, int textLength, bool italic)
+{
+    beginChange();
+    select(span, textLength);
+    setProperties(
+        {{"CharPosture", uno::Any(italic ? css::awt::FontSlant_ITALIC : css::awt::FontSlant_NONE)}});
+}
+
 void OfficeTextBody::setProperties(std::initializer_list<std::pair<const char*, uno::Any>> properties)
 {
     if (properties.size() == 1) {
@@ -298,6 +329,27 @@ uno::Reference<css::container::XIndexReplace> OfficeTextBody::noBulletRules()
     rules->replaceByIndex(0, uno::Any(level));
     m_noBulletRules = rules;
     return m_noBulletRules;
+}
+
+// The same rules numbering their first level in Arabic figures, as a presentation program's
+// numbered list does; the template's indents stay.
+uno::Reference<css::container::XIndexReplace> OfficeTextBody::numberedRules(bool parenthesis)
+{
+    uno::Reference<css::container::XIndexReplace>& cached = m_numberedRules[parenthesis ? 1 : 0];
+    if (cached.is()) {
+        return cached;
+    }
+    uno::Reference<css::container::XIndexReplace> rules(
+        m_cursorProperties->getPropertyValue("NumberingRules"), uno::UNO_QUERY_THROW);
+    uno::Sequence<css::beans::PropertyValue> level;
+    rules->getByIndex(0) >>= level;
+    setLevelSetting(level, "NumberingType", uno::Any(css::style::NumberingType::ARABIC));
+    setLevelSetting(level, "Prefix", uno::Any(rtl::OUString()));
+    setLevelSetting(level, "Suffix", uno::Any(rtl::OUString::createFromAscii(parenthesis ? ")" : ".")));
+    setLevelSetting(level, "StartWith", uno::Any(sal_Int16(1)));
+    rules->replaceByIndex(0, uno::Any(level));
+    cached = rules;
+    return cached;
 }
 
 } // namespace deckwright::libreoffice

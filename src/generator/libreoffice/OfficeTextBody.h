@@ -73,6 +73,10 @@ public:
     void setPlainBulletType(OfficeSpan span, int textLength);
     void setCharHeight(OfficeSpan span, int textLength, float points);
     void setParagraphAdjust(OfficeSpan span, int textLength, om::ParagraphAlignment alignment);
+    // Makes the paragraphs items of a list numbered 1, 2, 3, ... with "." or ")" after the number.
+    void setNumbering(OfficeSpan span, int textLength, bool parenthesis);
+    void setCharBold(OfficeSpan span, int textLength, bool bold);
+    void setCharItalic(OfficeSpan span, int textLength, bool italic);
 
 private:
     struct KnownBullet
@@ -87,6 +91,7 @@ private:
     void setProperties(std::initializer_list<std::pair<const char*, css::uno::Any>> properties);
     css::uno::Reference<css::container::XIndexReplace> plainBulletRules();
     css::uno::Reference<css::container::XIndexReplace> noBulletRules();
+    css::uno::Reference<css::container::XIndexReplace> numberedRules(bool parenthesis);
 
     std::shared_ptr<OfficeDocument> m_document;
     css::uno::Reference<css::text::XText> m_text;
@@ -106,6 +111,7 @@ private:
     qsizetype m_committedLength = 0;
     css::uno::Reference<css::container::XIndexReplace> m_plainBulletRules;
     css::uno::Reference<css::container::XIndexReplace> m_noBulletRules;
+    css::uno::Reference<css::container::XIndexReplace> m_numberedRules[2];
 };
 
 } // namespace deckwright::libreoffice

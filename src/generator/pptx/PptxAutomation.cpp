@@ -127,6 +127,27 @@ public:
         m_frame->changed();
     }
 
+    void setBulletStyle(om::BulletStyle style) override
+    {
+        const auto [begin, end] = span();
+        m_frame->body().setBulletStyle(begin, end, style);
+        m_frame->changed();
+    }
+
+    void setFontBold(bool bold) override
+    {
+        const auto [begin, end] = span();
+        m_frame->body().setFontBold(begin, end, bold);
+        m_frame->changed();
+    }
+
+    void setFontItalic(bool italic) override
+    {
+        const auto [begin, end] = span();
+        m_frame->body().setFontItalic(begin, end, italic);
+        m_frame->changed();
+    }
+
 private:
     std::pair<int, int> span() const
     {
@@ -426,6 +447,7 @@ public:
         return open(fileName);
     }
     void unselectActiveWindowSelection() override {}
+    void quit() override {}
 
     PptxPackage& package()
     {

@@ -28,6 +28,7 @@ public:
     bool isRunningForUser() const override { return false; }
     QString displayName() const override;
     QString runningName() const override;
+    bool startedByLastCreate() const override { return false; }
 
     // Writes the presentation opened last, filled as it is now, to fileName, replacing what is
     // there once the new file is complete. The file it was opened from must still be in place.

@@ -144,6 +144,16 @@ void writeParagraphProperties(pugi::xml_node paragraph, const std::string& a, co
     }
     pugi::xml_node pPr =
         look.pPr ? paragraph.append_copy(look.pPr) : paragraph.append_child((a + "pPr").c_str());
+    if (text.bulletVisible && text.bulletType == om::BulletType::Numbered) {
+        // The numbers are drawn in the text's own font: a symbol font chosen for the template's
+        // bullet character has no figures.
+        for (const char* name : {"buNone", "buAutoNum", "buBlip", "buChar", "buFont", "buFontTx"}) {
+            pPr.remove_child(child(pPr, name));
+        }
+        insertBullet(pPr, a + "buAutoNum").append_attribute("type") =
+            text.bulletStyle == om::BulletStyle::ArabicParenRight ? "arabicParenR" : "arabicPeriod";
+        return;
+    }
     if (text.bulletVisible) {
         if (child(pPr, "buChar")) {
             return;
@@ -180,8 +190,9 @@ void writeParagraph(pugi::xml_node txBody, const std::string& a, const TemplateL
         written.bulletVisible = false;
     }
     // A bullet on an empty paragraph is not drawn, so an empty paragraph of a list is written as
-    // the office writes it: a space, which carries the bullet of an empty point.
-    if (text.text.isEmpty() && text.bulletChosen) {
+    // the office writes it: a space, which carries the bullet of an empty point. An empty
+    // paragraph without a bullet stays empty.
+    if (text.text.isEmpty() && text.bulletChosen && written.bulletVisible) {
         written.text = QStringLiteral(" ");
         written.sizes = {0};
     }
@@ -205,10 +216,14 @@ void writeParagraph(pugi::xml_node txBody, const std::string& a, const TemplateL
 void writeParagraphRuns(pugi::xml_node paragraph, const std::string& a, const TemplateLook& look,
                         const Paragraph& text)
 {
-    // One run for each stretch of characters of one size.
+    // One run for each stretch of characters of one size and look.
+    const auto sameLook = [&text](qsizetype a, qsizetype b) {
+        return text.sizes.value(a) == text.sizes.value(b) && text.bold.value(a) == text.bold.value(b) &&
+               text.italic.value(a) == text.italic.value(b);
+    };
     for (qsizetype from = 0; from < text.text.size();) {
         qsizetype to = from + 1;
-        while (to < text.text.size() && text.sizes.value(to) == text.sizes.value(from)) {
+        while (to < text.text.size() && sameLook(to, from)) {
             ++to;
         }
         pugi::xml_node run = paragraph.append_child((a + "r").c_str());
@@ -217,6 +232,13 @@ void writeParagraphRuns(pugi::xml_node paragraph, const std::string& a, const Te
             rPr.append_attribute("lang") = "en-US";
         }
         setSize(rPr, text.sizes.value(from));
+        for (const auto& [flag, name] :
+             {std::pair{text.bold.value(from), "b"}, std::pair{text.italic.value(from), "i"}}) {
+            if (flag) {
+                pugi::xml_attribute attribute = rPr.attribute(name);
+                (attribute ? attribute : rPr.append_attribute(name)).set_value("1");
+            }
+        }
         run.append_child((a + "t").c_str())
             .append_child(pugi::node_pcdata)
             .set_value(runText(text.text.mid(from, to - from)).toUtf8().constData());

@@ -19,6 +19,14 @@ QList<float> unsetSizes(qsizetype count)
     return QList<float>(count, 0.0f);
 }
 
+// A per-character flag list as long as the paragraph's text, so that it can be cut with it.
+QList<bool> flagsOf(const Paragraph& paragraph, QList<bool> Paragraph::*flags)
+{
+    QList<bool> result = (paragraph.*flags).mid(0, paragraph.text.size());
+    result.resize(paragraph.text.size(), false);
+    return result;
+}
+
 } // namespace
 
 float Paragraph::uniformSize() const
@@ -159,6 +167,10 @@ int TextBody::replace(int begin, int end, const QString& text)
     const Paragraph& last = m_paragraphs[to.paragraph];
     const QString tailText = last.text.mid(to.column);
     const QList<float> tailSizes = last.sizes.mid(to.column);
+    const QList<bool> tailBold = flagsOf(last, &Paragraph::bold).mid(to.column);
+    const QList<bool> tailItalic = flagsOf(last, &Paragraph::italic).mid(to.column);
+    target.bold = flagsOf(target, &Paragraph::bold).mid(0, from.column);
+    target.italic = flagsOf(target, &Paragraph::italic).mid(0, from.column);
     target.text = target.text.left(from.column);
     target.sizes = target.sizes.mid(0, from.column);
     m_paragraphs.remove(from.paragraph + 1, to.paragraph - from.paragraph);
@@ -169,6 +181,8 @@ int TextBody::replace(int begin, int end, const QString& text)
     const Paragraph format = split;
     split.text += pieces.first();
     split.sizes += unsetSizes(pieces.first().size());
+    split.bold += QList<bool>(pieces.first().size(), false);
+    split.italic += QList<bool>(pieces.first().size(), false);
     qsizetype at = from.paragraph;
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         Paragraph next;
@@ -176,12 +190,17 @@ int TextBody::replace(int begin, int end, const QString& text)
         next.bulletChosen = format.bulletChosen;
         next.bulletType = format.bulletType;
         next.alignment = format.alignment;
+        next.bulletStyle = format.bulletStyle;
         next.text = pieces[i];
         next.sizes = unsetSizes(pieces[i].size());
+        next.bold = QList<bool>(pieces[i].size(), false);
+        next.italic = QList<bool>(pieces[i].size(), false);
         m_paragraphs.insert(++at, next);
     }
     m_paragraphs[at].text += tailText;
     m_paragraphs[at].sizes += tailSizes;
+    m_paragraphs[at].bold += tailBold;
+    m_paragraphs[at].italic += tailItalic;
 
     int inserted = int(pieces.size()) - 1;
     for (const QString& piece : pieces) {
@@ -236,6 +255,47 @@ void TextBody::setFontSize(int begin, int end, float points)
                   points);
         left -= taken + 1; // the break after the paragraph takes one unit and has no size
         at.column = 0;
+    }
+}
+
+void TextBody::setBulletStyle(int begin, int end, om::BulletStyle style)
+{
+    const auto [first, last] = paragraphsOf(begin, end);
+    for (int i = first; i <= last; ++i) {
+        m_paragraphs[i].bulletStyle = style;
+    }
+}
+
+void TextBody::setFontBold(int begin, int end, bool bold)
+{
+    setFlag(begin, end, &Paragraph::bold, bold);
+}
+
+void TextBody::setFontItalic(int begin, int end, bool italic)
+{
+    setFlag(begin, end, &Paragraph::italic, italic);
+}
+
+void TextBody::setFlag(int begin, int end, QList<bool> Paragraph::*flags, bool value)
+{
+    if (end <= begin) {
+        return;
+    }
+    const auto [first, last] = paragraphsOf(begin, end);
+    for (int i = first; i <= last; ++i) {
+        m_paragraphs[i].*flags = flagsOf(m_paragraphs[i], flags);
+    }
+    Cursor at = cursorAt(begin);
+    for (int unit = begin; unit < end && at.paragraph < m_paragraphs.size(); ++unit) {
+        Paragraph& paragraph = m_paragraphs[at.paragraph];
+        if (at.column < paragraph.text.size()) {
+            (paragraph.*flags)[at.column] = value;
+            ++at.column;
+        } else {
+            // The break after the paragraph.
+            ++at.paragraph;
+            at.column = 0;
+        }
     }
 }
 

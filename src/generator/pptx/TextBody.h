@@ -30,6 +30,11 @@ struct Paragraph
     QList<float> sizes; // one per character of text; 0 where none was set
     // Set through the object model; a paragraph read from a file keeps its own.
     std::optional<om::ParagraphAlignment> alignment;
+    std::optional<om::BulletStyle> bulletStyle;
+    // Per character, where set through the object model; characters past a list's end have
+    // the look the file gives them.
+    QList<bool> bold;
+    QList<bool> italic;
 
     // The size of every character when they agree, else 0 (also for no characters).
     float uniformSize() const;
@@ -64,6 +69,9 @@ public:
     void setBulletType(int begin, int end, om::BulletType type);
     void setFontSize(int begin, int end, float points);
     void setAlignment(int begin, int end, om::ParagraphAlignment alignment);
+    void setBulletStyle(int begin, int end, om::BulletStyle style);
+    void setFontBold(int begin, int end, bool bold);
+    void setFontItalic(int begin, int end, bool italic);
 
 private:
     struct Cursor
@@ -78,6 +86,8 @@ private:
     int textPosition(int offset) const;
     // The paragraphs that a span touches; an empty span touches the paragraph it lies in.
     std::pair<int, int> paragraphsOf(int begin, int end) const;
+    // Sets one per-character flag on units [begin, end), walking the paragraphs once.
+    void setFlag(int begin, int end, QList<bool> Paragraph::*flags, bool value);
 
     QList<Paragraph> m_paragraphs;
     // The CR LF text and its unit count, kept in step by replace(), so reading the whole text

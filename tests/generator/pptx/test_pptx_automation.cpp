@@ -67,14 +67,25 @@ private slots:
     }
 
     // The same lines placed in the file and in the fake office read back the same, paragraph by
-    // paragraph, and the saved shape holds them with their bullets and sizes.
+    // paragraph, and the saved shape holds them with their bullets, sizes and looks, each
+    // paragraph as "bullet|text|sizes of its runs|looks of its runs".
     void placementReadsAsInTheOffice_data()
     {
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("point and sub-point") << QStringList{"Positioning.", "- Statement"};
-        QTest::newRow("spaces before a dash, bare dash") << QStringList{"  - spaced", "-", "* star"};
-        QTest::newRow("empty lines, last one too") << QStringList{"", "Point", ""};
-        QTest::newRow("one line") << QStringList{"Only"};
+        QTest::addColumn<QStringList>("saved");
+        QTest::newRow("point and sub-point")
+            << QStringList{"Positioning.", "- Statement"}
+            << QStringList{"\u2022|Positioning.|2400|", "none|\t- Statement|2200|"};
+        QTest::newRow("spaces before a dash, bare dash, star")
+            << QStringList{"  - spaced", "-", "* star"}
+            << QStringList{"none|\t  - spaced|2200|", "none|\t-|2200|", "\u2022|star|2400|"};
+        QTest::newRow("empty lines, last one too, have no bullet")
+            << QStringList{"", "Point", ""} << QStringList{"none|||", "\u2022|Point|2400|", "none|||"};
+        QTest::newRow("one line") << QStringList{"Only"} << QStringList{"\u2022|Only|2400|"};
+        QTest::newRow("numbered, bold and italic")
+            << QStringList{"1. **Announce** it", "2) _soon_", "  + *fast*"}
+            << QStringList{"arabicPeriod|Announce it|2400,2400|b,", "arabicParenR|soon|2400|i",
+                           "none|\tfast|2200,2200|,i"};
     }
 
     void placementReadsAsInTheOffice()
@@ -93,18 +104,22 @@ private slots:
         QTemporaryDir folder;
         const QString deck = folder.filePath(QStringLiteral("deck.pptx"));
         automation.savePresentation(deck);
-        const QList<test::SavedParagraph> saved =
+        QFETCH(QStringList, saved);
+        const QList<test::SavedParagraph> written =
             test::savedParagraphs(deck, 3, QStringLiteral("Rectangle 3"));
-        QCOMPARE(saved.size(), lines.size() + 1);
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const bool subPoint = lines[i].trimmed().startsWith(QLatin1Char('-'));
-            QCOMPARE(saved[i].text, subPoint             ? QLatin1Char('\t') + lines[i]
-                                    : lines[i].isEmpty() ? QStringLiteral(" ")
-                                                         : lines[i]);
-            QCOMPARE(saved[i].bullet, subPoint ? QStringLiteral("none") : QStringLiteral("\u2022"));
-            QCOMPARE(saved[i].sizes, QList<int>{subPoint ? 2200 : 2400});
+        QStringList described;
+        for (const test::SavedParagraph& paragraph : written.mid(0, lines.size())) {
+            QStringList sizes;
+            for (const int size : paragraph.sizes) {
+                sizes << QString::number(size);
+            }
+            described << QStringList{paragraph.bullet, paragraph.text, sizes.join(','),
+                                     paragraph.looks.join(',')}
+                             .join('|');
         }
-        QCOMPARE(saved.last().bullet, QStringLiteral("none"));
+        QCOMPARE(described, saved);
+        QCOMPARE(written.size(), lines.size() + 1);
+        QCOMPARE(written.last().bullet, QStringLiteral("none"));
     }
 
     // Every character a statement can hold gives text XML 1.0 allows, as the office writes it.

@@ -22,13 +22,19 @@ int run(const SettingsStore& store, const QString& destination, QIODevice& stand
                                         "damaged store was moved aside to %1")
                              .arg(store.movedAsideTo()));
     }
-    QByteArray contents;
+    Plan plan;
     try {
-        contents = PlanFile::write(StoredPlan::read(store));
+        plan = StoredPlan::read(store);
     } catch (const StoreError& error) {
         return fail(err, QStringLiteral("the plan could not be read from %1: %2")
                              .arg(store.filePath(), QString::fromUtf8(error.what())));
     }
+    return run(plan, destination, standardOutput, err);
+}
+
+int run(const Plan& plan, const QString& destination, QIODevice& standardOutput, QTextStream& err)
+{
+    const QByteArray contents = PlanFile::write(plan);
     if (destination == QStringLiteral("-")) {
         if (standardOutput.write(contents) != contents.size()) {
             return fail(err, QStringLiteral("the plan could not be written to standard output: %1")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plan/Plan.h"
+
 #include <QString>
 
 class QIODevice;
@@ -15,6 +17,9 @@ namespace ExportPlanCommand {
 // Writes the stored plan as a plan file to `destination`, which appears whole or not at all, or
 // to `standardOutput` when destination is "-".
 int run(const SettingsStore& store, const QString& destination, QIODevice& standardOutput, QTextStream& err);
+
+// Writes `plan` as a plan file, the same way.
+int run(const Plan& plan, const QString& destination, QIODevice& standardOutput, QTextStream& err);
 
 } // namespace ExportPlanCommand
 } // namespace deckwright

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -73,6 +74,11 @@ int runOnThePlan(const CommandLine& commandLine, QTextStream& out, QTextStream& 
     standardInput.open(stdin, QIODevice::ReadOnly);
     standardOutput.open(stdout, QIODevice::WriteOnly);
     const QString storePath = SettingsStore::defaultFilePath();
+    // With no store yet the plan is empty; writing it out makes no store, nor its folders.
+    if (commandLine.request() == CommandLine::Request::ExportPlan && !QFileInfo(storePath).exists() &&
+        !QFileInfo(storePath).isSymLink()) {
+        return ExportPlanCommand::run(Plan{}, commandLine.file(), standardOutput, err);
+    }
     const QString oneCopyFolder = RunningCopy::defaultFolder(storePath);
     RunningCopy runningCopy(oneCopyFolder);
     if (commandLine.request() == CommandLine::Request::ImportPlan &&

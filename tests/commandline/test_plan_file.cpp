@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -329,6 +330,8 @@ private slots:
         const auto [exported, empty, none] = run({QStringLiteral("--export-plan"), QStringLiteral("-")});
         QCOMPARE(exported, 0);
         QCOMPARE(empty, PlanFile::write(Plan{}));
+        // Nothing was stored yet, and writing the empty plan made no store.
+        QVERIFY(!QFileInfo::exists(m_folder->filePath("config/Orvessa")));
         const auto [refused, nothing, why] = run({QStringLiteral("--import-plan"), QStringLiteral("-")});
         QCOMPARE(refused, Commands::kExitFailure);
 

@@ -14,6 +14,7 @@
 #include <QXmlStreamReader>
 #include <atomic>
 #include <com/sun/star/awt/FontDescriptor.hpp>
+#include <com/sun/star/awt/FontSlant.hpp>
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -493,6 +494,11 @@ QList<OfficeParagraph> TestOffice::paragraphs(const QString& file, int slide, co
                         setting.Value >>= type;
                         paragraph.numberingType = type;
                     }
+                    if (setting.Name == "Suffix") {
+                        rtl::OUString suffix;
+                        setting.Value >>= suffix;
+                        paragraph.numberSuffix = toQString(suffix);
+                    }
                     if (setting.Name == "BulletChar") {
                         rtl::OUString bullet;
                         setting.Value >>= bullet;
@@ -508,8 +514,14 @@ QList<OfficeParagraph> TestOffice::paragraphs(const QString& file, int slide, co
                                                                     uno::UNO_QUERY_THROW);
                 OfficePortion part;
                 part.text = toQString(portion->getString());
-                uno::Reference<css::beans::XPropertySet>(portion, uno::UNO_QUERY_THROW)
-                    ->getPropertyValue("CharHeight") >>= part.height;
+                const uno::Reference<css::beans::XPropertySet> look(portion, uno::UNO_QUERY_THROW);
+                look->getPropertyValue("CharHeight") >>= part.height;
+                float weight = 0;
+                look->getPropertyValue("CharWeight") >>= weight;
+                part.bold = weight > 100;
+                css::awt::FontSlant slant = css::awt::FontSlant_NONE;
+                look->getPropertyValue("CharPosture") >>= slant;
+                part.italic = slant != css::awt::FontSlant_NONE;
                 paragraph.portions.append(part);
             }
             result.append(paragraph);

@@ -28,6 +28,8 @@ struct OfficePortion
 {
     QString text;
     float height = 0; // points
+    bool bold = false;
+    bool italic = false;
 };
 
 // A paragraph of a shape's text as the office holds it.
@@ -40,6 +42,7 @@ struct OfficeParagraph
     int numberingType = -1;
     QString bulletChar; // of the numbering rules' first level
     QString bulletFont;
+    QString numberSuffix; // of the numbering rules' first level: "." for "1.", ")" for "1)"
     QList<OfficePortion> portions;
 
     bool bulleted() const { return numberingLevel >= 0 && numberingType != kNoNumbering; }

@@ -83,9 +83,16 @@ QMap<int, QString> fullPlan()
 QString expectedParagraphs(const QString& statement)
 {
     QStringList described;
-    for (const QString& line : statement.split(QStringLiteral("\r\n"))) {
+    for (QString line : statement.split(QStringLiteral("\r\n"))) {
         const bool subPoint = line.trimmed().startsWith(QLatin1Char('-'));
-        described << (subPoint ? QStringLiteral("plain 22 \\t") + line : QStringLiteral("bullet 24 ") + line);
+        // A point typed as a Markdown list item is drawn without its star.
+        if (line.startsWith(QStringLiteral("* "))) {
+            line.remove(0, 2);
+        }
+        // An empty line is an empty paragraph without a bullet.
+        described << (subPoint                   ? QStringLiteral("plain 22 \\t") + line
+                      : line.trimmed().isEmpty() ? QStringLiteral("plain 24 ") + line
+                                                 : QStringLiteral("bullet 24 ") + line);
     }
     described << QStringLiteral("end");
     return described.join(QLatin1Char('\n'));
@@ -351,9 +358,9 @@ void TestGenerateOffice::failingRunsReportEveryFailedStep_data()
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<QList<int>>("lines");
     // Statements are stored for the first and the last section.
-    const QList<int> nothingOpen{108, 110, 114, 124, 214, 224, 226};
-    QTest::newRow("template missing, no earlier copy") << "no template" << QList<int>{104} + nothingOpen;
-    QTest::newRow("office not installed") << "not installed" << QList<int>{100, 102, 106} + nothingOpen;
+    // A run that cannot go on stops with one report that says so.
+    QTest::newRow("template missing, no earlier copy") << "no template" << QList<int>{104};
+    QTest::newRow("office not installed") << "not installed" << QList<int>{100, 102};
     QTest::newRow("shape on slide 4 renamed") << "renamed shape" << QList<int>{136};
 }
 
@@ -389,10 +396,9 @@ void TestGenerateOffice::failingRunsReportEveryFailedStep()
          [] { return QStringLiteral("Plan"); }, program.path(), QProcessEnvironment::systemEnvironment()});
 
     QVERIFY2(reportedLines(seam, kLocationGenerateMarketPlan) == lines, shownTexts(seam).constData());
-    if (scenario == "not installed") {
-        // The copy does not need the office.
-        QCOMPARE(readFile(workingCopy()), readFile(m_template));
-    } else if (scenario == "renamed shape") {
+    if (scenario != "renamed shape") {
+        QVERIFY2(seam.shown().last().text.contains("The run stopped here"), shownTexts(seam).constData());
+    } else {
         QCOMPARE(texts(m_office.paragraphs(TestOffice::kUntitled, 4, "Rectangle 19")), templateTexts(2));
         QCOMPARE(texts(m_office.paragraphs(TestOffice::kUntitled, 5, "Rectangle 3")).first(),
                  QStringLiteral("Statement 3"));

@@ -20,6 +20,7 @@ namespace {
 
 const QString kShape = QStringLiteral("Rectangle 3");
 const QString kBullet = QString(QChar(0x2022));
+constexpr int kArabicNumbers = 4; // the office's numbering type ARABIC: 1, 2, 3, ...
 const QString kPositioning = QStringLiteral("Positioning of product or service.");
 const QString kStatement = QStringLiteral(
     "- Statement that distinctly defines the product in its market and against its competition over time.");
@@ -31,7 +32,9 @@ QString describe(const OfficeParagraph& paragraph)
 {
     QString bullet = QStringLiteral("plain");
     if (paragraph.bulleted()) {
-        bullet = paragraph.bulletChar == kBullet ? QStringLiteral("bullet") : QStringLiteral("other-bullet");
+        bullet = paragraph.numberingType == kArabicNumbers ? "1" + paragraph.numberSuffix
+                 : paragraph.bulletChar == kBullet         ? QStringLiteral("bullet")
+                                                           : QStringLiteral("other-bullet");
     }
     QString size = QStringLiteral("-");
     for (const auto& portion : paragraph.portions) {
@@ -41,7 +44,14 @@ QString describe(const OfficeParagraph& paragraph)
         const QString own = QString::number(portion.height);
         size = size == QStringLiteral("-") || size == own ? own : QStringLiteral("mixed");
     }
-    QString text = paragraph.text;
+    // Bold and italic portions are marked <b> and <i>.
+    QString text;
+    for (const auto& portion : paragraph.portions) {
+        const QString look = QString(portion.bold ? "b" : "") + (portion.italic ? "i" : "");
+        text += look.isEmpty() || portion.text.isEmpty()
+                    ? portion.text
+                    : "<" + look + ">" + portion.text + "</" + look + ">";
+    }
     text.replace(QLatin1Char('\t'), QLatin1String("\\t"));
     return QStringLiteral("%1 %2 %3").arg(bullet, size, text);
 }
@@ -145,16 +155,20 @@ void TestOfficeTextPlacement::linesOfEveryKind_data()
     QTest::newRow("spaces before the dash")
         << QStringList{"  - spaced"} << QStringList{"plain 22 \\t  - spaced", end};
     QTest::newRow("dash alone") << QStringList{"-"} << QStringList{"plain 22 \\t-", end};
-    QTest::newRow("en dash and asterisk are points")
-        << QStringList{QStringLiteral("\u2013 en dash"), "* star"}
-        << QStringList{QStringLiteral("bullet 24 \u2013 en dash"), "bullet 24 * star", end};
-    QTest::newRow("empty lines") << QStringList{"a", "", "- b", ""}
-                                 << QStringList{"bullet 24 a", "bullet - ", "plain 22 \\t- b", "bullet - ",
-                                                end};
+    QTest::newRow("en dash and star are points, the star not shown")
+        << QStringList{QStringLiteral("\u2013 en dash"), "* star", "  + sub"}
+        << QStringList{QStringLiteral("bullet 24 \u2013 en dash"), "bullet 24 star", "plain 22 \\tsub", end};
+    QTest::newRow("numbered lists, bold and italic")
+        << QStringList{"1. **Announce** it", "2. then", "3) _soon_", "- ***all***"}
+        << QStringList{"1. 24 <b>Announce</b> it", "1. 24 then", "1) 24 <i>soon</i>",
+                       "plain 22 \\t- <bi>all</bi>", end};
+    QTest::newRow("empty lines have no bullet")
+        << QStringList{"a", "", "- b", ""}
+        << QStringList{"bullet 24 a", "plain - ", "plain 22 \\t- b", "plain - ", end};
     QTest::newRow("sub-points in a row, then a point")
         << QStringList{"- a", "- b", "c", "- d"}
         << QStringList{"plain 22 \\t- a", "plain 22 \\t- b", "bullet 24 c", "plain 22 \\t- d", end};
-    QTest::newRow("only an empty line") << QStringList{""} << QStringList{"bullet - ", end};
+    QTest::newRow("only an empty line") << QStringList{""} << QStringList{"plain - ", end};
     QTest::newRow("tab before the dash is a point")
         << QStringList{"\t- x"} << QStringList{"bullet 24 \\t- x", end};
 }
@@ -170,12 +184,14 @@ void TestOfficeTextPlacement::linesOfEveryKind()
 
 void TestOfficeTextPlacement::savedFileKeepsBulletsAndSizes()
 {
-    updateText({kPositioning, kStatement, QString(), QStringLiteral("  - indented")}, rangeOnSlide(2));
+    updateText({kPositioning, kStatement, QString(), QStringLiteral("  - indented"),
+                QStringLiteral("1. **Bold** _it_")},
+               rangeOnSlide(2));
     const QString saved = m_folder.filePath(QStringLiteral("placed-saved.pptx"));
     m_office->saveCopy(m_file, saved);
 
     const QList<SavedParagraph> inFile = savedParagraphs(saved, 2, kShape);
-    QCOMPARE(inFile.size(), 5);
+    QCOMPARE(inFile.size(), 6);
     QCOMPARE(inFile[0].text, kPositioning);
     QCOMPARE(inFile[0].bullet, kBullet);
     QCOMPARE(inFile[0].sizes, QList<int>{2400});
@@ -184,14 +200,20 @@ void TestOfficeTextPlacement::savedFileKeepsBulletsAndSizes()
     for (const int size : inFile[1].sizes) {
         QCOMPARE(size, 2200);
     }
-    // The office stores an empty bulleted paragraph with a space, so that its bullet shows.
+    // An empty line is an empty paragraph without a bullet (the office writes it as the
+    // paragraph's list level with no bullet, so it names none; read back below).
     QCOMPARE(inFile[2].text.trimmed(), QString());
-    QCOMPARE(inFile[2].bullet, kBullet);
+    QVERIFY(inFile[2].bullet != kBullet);
     QCOMPARE(inFile[3].text, QStringLiteral("\t  - indented"));
     QVERIFY(inFile[3].bullet != kBullet);
+    // A numbered list, with bold and italic runs.
+    QCOMPARE(inFile[4].text, QStringLiteral("Bold it"));
+    QCOMPARE(inFile[4].bullet, QStringLiteral("arabicPeriod"));
+    QVERIFY2(inFile[4].looks.contains("b") && inFile[4].looks.contains("i"),
+             qPrintable(inFile[4].looks.join(',')));
     // An empty last paragraph on the list level is stored with a space, as an empty bulleted one.
-    QCOMPARE(inFile[4].text.trimmed(), QString());
-    QVERIFY(inFile[4].bullet != kBullet);
+    QCOMPARE(inFile[5].text.trimmed(), QString());
+    QVERIFY(inFile[5].bullet != kBullet);
 
     // And the office reads back the same paragraphs and bullets.
     m_office->automation()->create()->open(saved);

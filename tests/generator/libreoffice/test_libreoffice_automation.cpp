@@ -176,21 +176,21 @@ void TestLibreOfficeAutomation::createStartsAnOfficeWhenNobodyListens()
     options.pipeName = m_office->pipeName() + QStringLiteral("_created");
     options.extraArguments = m_office->privateProfileArguments(QStringLiteral("created"));
     QVERIFY(!someoneListensOn(options.pipeName));
+    options.logFile = m_folder.filePath(QStringLiteral("window-office.log"));
 
     LibreOfficeAutomation automation(options);
     QCOMPARE(automation.create()->name(), QStringLiteral("LibreOffice"));
+    QVERIFY(automation.startedByLastCreate());
+    // Its messages go to a private log, not to our terminal.
+    QCOMPARE(QFile::permissions(options.logFile) & 0x0077, QFileDevice::Permissions());
     // The office stays after the application object is gone; a second create() finds it.
     QVERIFY(someoneListensOn(options.pipeName));
-    QCOMPARE(automation.attach()->name(), QStringLiteral("LibreOffice"));
+    const auto again = automation.create();
+    QVERIFY(!automation.startedByLastCreate());
 
-    // That office is ours to end. It was started detached, so its end shows as its pipe closing.
-    const auto context = deckwright::libreoffice::connectToOffice(
-        options.pipeName, QStringLiteral("/usr/lib/libreoffice/program"));
-    try {
-        css::frame::Desktop::create(context)->terminate();
-    } catch (const css::uno::Exception&) {
-        // The connection may drop while the office terminates.
-    }
+    // That office, holding no document, ends when told to quit. It was started detached, so its
+    // end shows as its pipe closing.
+    again->quit();
     const QDeadlineTimer deadline(30000);
     while (someoneListensOn(options.pipeName) && !deadline.hasExpired()) {
         QThread::msleep(100);

@@ -190,9 +190,9 @@ void writeParagraph(pugi::xml_node txBody, const std::string& a, const TemplateL
         written.bulletVisible = false;
     }
     // A bullet on an empty paragraph is not drawn, so an empty paragraph of a list is written as
-    // the office writes it: a space, which carries the bullet of an empty point. An empty
-    // paragraph without a bullet stays empty.
-    if (text.text.isEmpty() && text.bulletChosen && written.bulletVisible) {
+    // the office writes it: a space, which carries the bullet of an empty point. The office
+    // writes an empty paragraph without a bullet so too.
+    if (text.text.isEmpty() && text.bulletChosen) {
         written.text = QStringLiteral(" ");
         written.sizes = {0};
     }

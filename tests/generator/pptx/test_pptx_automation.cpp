@@ -80,7 +80,8 @@ private slots:
             << QStringList{"  - spaced", "-", "* star"}
             << QStringList{"none|\t  - spaced|2200|", "none|\t-|2200|", "\u2022|star|2400|"};
         QTest::newRow("empty lines, last one too, have no bullet")
-            << QStringList{"", "Point", ""} << QStringList{"none|||", "\u2022|Point|2400|", "none|||"};
+            << QStringList{"", "Point", ""}
+            << QStringList{"none| |2400|", "\u2022|Point|2400|", "none| |2400|"};
         QTest::newRow("one line") << QStringList{"Only"} << QStringList{"\u2022|Only|2400|"};
         QTest::newRow("numbered, bold and italic")
             << QStringList{"1. **Announce** it", "2) _soon_", "  + *fast*"}

@@ -514,7 +514,7 @@ private slots:
         QVERIFY(secretFile.open(QIODevice::WriteOnly) && secretFile.write(png) == png.size());
         secretFile.close();
         QVERIFY(::chmod(QFile::encodeName(secret).constData(), 0600) == 0);
-        const QString linked = m_folder.filePath(QStringLiteral("linked.pptx"));
+        const QString linked = m_folder.filePath(QStringLiteral("links-outside.pptx"));
         QVERIFY(QFile::copy(
             qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/marketing_plan.pptx"), linked));
         QVERIFY(QFile::setPermissions(linked, QFile::ReadOwner | QFile::WriteOwner));

@@ -288,10 +288,9 @@ void TestGenerationDrills::brokenTemplatesReportOnlyWhatFails_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QList<int>>("lines");
 
-    // Every section has a statement; a file that is no presentation fails every step that
-    // needs the presentation, a template of three slides only the sections beyond them.
-    QTest::newRow("text file named .pptx")
-        << "text" << QList<int>{108, 110, 114} + lookupLines(0) + QList<int>{224, 226};
+    // Every section has a statement; a file that is no presentation stops the run where it is
+    // opened, with one report, a template of three slides fails only the sections beyond them.
+    QTest::newRow("text file named .pptx") << "text" << QList<int>{108};
     QTest::newRow("three slides") << "three slides" << lookupLines(2);
 }
 
@@ -334,9 +333,8 @@ void TestGenerationDrills::missingTemporaryFolderIsReportedWhereTheCopyIsMade()
 
     generate(*automation, m_program.path());
 
-    // The copy step says which folder is missing; the steps that needed the copy fail after it.
-    const QList<int> lines = reportedLines(seam);
-    QVERIFY2(lines.value(0) == 104 && lines.value(1) == 108, shownTexts(seam).constData());
+    // The copy step says which folder is missing, and the run stops there: nothing to open.
+    QVERIFY2(reportedLines(seam) == QList<int>{104}, shownTexts(seam).constData());
     QVERIFY2(seam.shown().first().text.contains(missing), shownTexts(seam).constData());
     QVERIFY(!QFileInfo::exists(missing));
 }

@@ -145,8 +145,9 @@ void TestGenerateCommand::runningOfficeAsksFirst()
     QCOMPARE(window.automation.application()->presentations().size(), presentations);
     if (office == "none") {
         // Any other message would show as -1.
-        QCOMPARE(reportedLines(seam, kLocationGenerateMarketPlan),
-                 (QList<int>{100, 102, 106, 108, 110, 114, 124, 224, 226}));
+        // Without a running program the run stops at the attach step: one report for the start,
+        // one that says the run stopped, none for the steps that had nothing to work on.
+        QCOMPARE(reportedLines(seam, kLocationGenerateMarketPlan), (QList<int>{100, 102}));
         return;
     }
     QCOMPARE(seam.shown().first().buttons, MessageButtons::YesNo);

@@ -8,6 +8,7 @@
 #include "generator/ObjectModel.h"
 #include "generator/PowerPoint1.h"
 #include "generator/StoredStatements.h"
+#include "plan/Audiences.h"
 #include "plan/Plan.h"
 #include "shell/ErrorReport.h"
 #include "shell/MessageSeam.h"
@@ -373,7 +374,12 @@ void Form1::PushButton1_Click()
                 {automation(), LessonPlan::storedStatements(m_store),
                  [this] { return m_txtProductName->text(); }, [this] { return m_txtMktPlan->text(); },
                  m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder,
-                 QProcessEnvironment::systemEnvironment(), [this] { return m_closeRequested; }});
+                 QProcessEnvironment::systemEnvironment(), [this] { return m_closeRequested; }, QString(),
+                 LessonPlan::storedStatements(m_store),
+                 [this] {
+                     return Audiences::fromStored(
+                         m_store.GetSetting(kApplicationName, kProductTitle, kAudiencesKey));
+                 }});
         });
     } else {
         guard.step(110, [&] {

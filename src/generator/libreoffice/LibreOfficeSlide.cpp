@@ -18,7 +18,6 @@
 #include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
-#include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/presentation/XPresentationPage.hpp>
 #include <com/sun/star/util/URL.hpp>
 #include <utility>
@@ -45,8 +44,12 @@ public:
         return officeCall([&] {
             for (sal_Int32 i = 0, count = m_page->getCount(); i < count; ++i) {
                 const uno::Reference<css::drawing::XShape> shape(m_page->getByIndex(i), uno::UNO_QUERY);
-                const uno::Reference<css::lang::XServiceInfo> kind(shape, uno::UNO_QUERY);
-                if (shape.is() && kind.is() && kind->supportsService(kNotesShape)) {
+                // The shape's type is the one way to tell the notes from the slide's picture: the
+                // office lists no service of its own for a notes shape.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+                if (shape.is() && shape->getShapeType() == kNotesShape) {
+#pragma GCC diagnostic pop
                     return std::make_shared<LibreOfficeShape>(m_document, shape, m_slide);
                 }
             }

@@ -92,10 +92,16 @@ struct Run
                                             beforeRead(key);
                                             return store.value(key);
                                         },
-                                        [this] { return productName; }, [this] { return planTitle; },
-                                        program.path(), environment, stopRequested, QString(),
+                                        [this] { return productName; },
+                                        [this] { return planTitle; },
+                                        program.path(),
+                                        environment,
+                                        stopRequested,
+                                        QString(),
+                                        {},
                                         [this](const QString& key) { return store.value(key); },
-                                        [this] { return audiences; }, onlyAudience});
+                                        [this] { return audiences; },
+                                        onlyAudience});
         LessonPlan::setPauseHook(nullptr);
     }
 

@@ -497,15 +497,20 @@ void Form1::PushButton1_Click()
     if (!stop) {
         guard.step(102, [&] {
             LessonPlan::GenerateMarketPlan(
-                {automation(), LessonPlan::storedStatements(m_store),
-                 [this] { return m_txtProductName->text(); }, [this] { return m_txtMktPlan->text(); },
-                 m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder,
-                 QProcessEnvironment::systemEnvironment(), [this] { return m_closeRequested; }, QString(),
-                 LessonPlan::storedStatements(m_store),
-                 [this] {
-                     return Audiences::fromStored(
-                         m_store.GetSetting(kApplicationName, kProductTitle, kAudiencesKey));
-                 }});
+                {.automation = automation(),
+                 .statement = LessonPlan::storedStatements(m_store),
+                 .productName = [this] { return m_txtProductName->text(); },
+                 .planTitle = [this] { return m_txtMktPlan->text(); },
+                 .programFolder =
+                     m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder,
+                 .environment = QProcessEnvironment::systemEnvironment(),
+                 .stopRequested = [this] { return m_closeRequested; },
+                 .notes = LessonPlan::storedStatements(m_store),
+                 .audiences =
+                     [this] {
+                         return Audiences::fromStored(
+                             m_store.GetSetting(kApplicationName, kProductTitle, kAudiencesKey));
+                     }});
         });
     } else {
         guard.step(110, [&] {

@@ -99,6 +99,7 @@ struct Run
                                         stopRequested,
                                         QString(),
                                         {},
+                                        {},
                                         [this](const QString& key) { return store.value(key); },
                                         [this] { return audiences; },
                                         onlyAudience});

@@ -385,7 +385,6 @@ std::shared_ptr<om::Table> Shape::table()
     return std::make_shared<Table>(m_package, m_slide, m_number, m_position);
 }
 
-
 class Slide : public om::Slide, public std::enable_shared_from_this<Slide>
 {
 public:
@@ -463,7 +462,8 @@ public:
     // A deck of fewer slides is made by an office (DeckCommand sends such decks there).
     void remove() override
     {
-        throw om::AutomationError(QStringLiteral("Slides are not deleted from a .pptx file without an office."));
+        throw om::AutomationError(
+            QStringLiteral("Slides are not deleted from a .pptx file without an office."));
     }
     void moveTo(int) override
     {
@@ -519,7 +519,8 @@ std::shared_ptr<PptxPackage> readPackage(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw om::AutomationError(QStringLiteral("%1 cannot be opened: %2").arg(fileName, file.errorString()));
+        throw om::AutomationError(
+            QStringLiteral("%1 cannot be opened: %2").arg(fileName, file.errorString()));
     }
     return std::make_shared<PptxPackage>(fileName);
 }

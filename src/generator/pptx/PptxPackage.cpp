@@ -727,7 +727,7 @@ std::map<QString, QByteArray> PptxPackage::notesParts(std::map<QString, QByteArr
             const QString relationshipsPart = relationshipsOf(m_presentationPart);
             m_archive->parse(relationships, current(relationshipsPart), relationshipsPart);
             const QString id = pptx::addRelationship(relationships, QStringLiteral("notesMaster"),
-                                               relativeTarget(folderOf(m_presentationPart), master));
+                                                     relativeTarget(folderOf(m_presentationPart), master));
             store(relationshipsPart, savedXml(relationships));
             pugi::xml_node list = insertInOrder(root, "notesMasterIdLst",
                                                 {"handoutMasterIdLst", "sldIdLst", "sldSz", "notesSz"});
@@ -746,7 +746,7 @@ std::map<QString, QByteArray> PptxPackage::notesParts(std::map<QString, QByteArr
             const QString relationshipsPart = relationshipsOf(slide->part);
             m_archive->parse(relationships, current(relationshipsPart), relationshipsPart);
             pptx::addRelationship(relationships, QStringLiteral("notesSlide"),
-                            relativeTarget(folderOf(slide->part), part));
+                                  relativeTarget(folderOf(slide->part), part));
             store(relationshipsPart, savedXml(relationships));
         }
         store(contentTypesPart, savedXml(contentTypes));

@@ -61,9 +61,7 @@ int exportDeck(const CommandLine& commandLine, const SettingsStore& store, const
                                                 .programFolder = QCoreApplication::applicationDirPath(),
                                                 .templateFile = commandLine.templateFile(),
                                                 .office = {},
-                                                .forceOffice = commandLine.forceOffice(),
-                                                .audience = commandLine.audience(),
-                                                .notesPages = commandLine.notesPages()},
+                                                .forceOffice = commandLine.forceOffice()},
                                                err);
     return written == 0 && checked != CheckCommand::kExitNothingFound ? kExitWrittenWithFindings : written;
 }

@@ -61,9 +61,8 @@ public:
     // fails instead of bringing up a visible one.
     om::Automation& automation();
     // Saves the presentation that the office has open to `fileName`, replacing that file.
-    // With notesPages, a .pdf holds the notes pages (each slide with its notes beneath) instead
-    // of the slides. Throws om::AutomationError.
-    void savePresentation(const QString& fileName, DeckFormat format, bool notesPages = false);
+    // Throws om::AutomationError.
+    void savePresentation(const QString& fileName, DeckFormat format);
     // Closes the office's documents without saving and asks it to end, so that it removes its
     // sockets and temporary files itself; kills it only when it does not end. Then removes
     // what of ours is left in /tmp. Waits until the office has gone.

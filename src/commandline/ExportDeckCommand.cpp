@@ -10,6 +10,7 @@
 #include "generator/TemplateChoice.h"
 #include "generator/pptx/PackageBudget.h"
 #include "generator/pptx/PptxAutomation.h"
+#include "plan/Audiences.h"
 #include "plan/PlanSections.h"
 #include "shell/FileReplacement.h"
 #include "shell/SettingsStore.h"
@@ -128,6 +129,7 @@ private:
     QTextStream& m_err;
     DeckFormat m_format = DeckFormat::Pptx;
     Plan m_plan;
+    std::optional<Audience> m_audience;
     std::optional<FileReplacement> m_partial;
     std::optional<StopOnSignals> m_stopOnSignals;
     std::optional<QTemporaryDir> m_workFolder;
@@ -188,6 +190,18 @@ std::optional<int> DeckRun::prepare(const SettingsStore& store)
         return Commands::kExitFailure;
     }
     m_plan = std::move(*plan);
+    if (!m_request.audience.isEmpty()) {
+        const Audience* audience = Audiences::find(m_plan.audiences, m_request.audience);
+        if (!audience) {
+            fail(m_err, m_plan.audiences.empty()
+                            ? QStringLiteral("the plan names no audiences, so there is no \"%1\"")
+                                  .arg(m_request.audience)
+                            : QStringLiteral("the plan has no audience \"%1\"; its audiences are %2")
+                                  .arg(m_request.audience, Audiences::quotedNames(m_plan.audiences)));
+            return kExitUnknownAudience;
+        }
+        m_audience = *audience;
+    }
     // The deck is saved into a private folder of the run's own, and the bytes are then copied
     // into a file of ours beside the destination and renamed over it, so the destination holds a
     // whole deck or stays as it was. Making that file first also finds an unwritable destination
@@ -240,7 +254,8 @@ bool DeckRun::needsOffice()
         m_err << "deckwright: " << chosen.ignoredChoice << '\n';
         m_err.flush();
     }
-    if (m_request.forceOffice || m_format != DeckFormat::Pptx) {
+    // Slides are only taken out of a deck by an office.
+    if (m_request.forceOffice || m_format != DeckFormat::Pptx || m_audience) {
         return true;
     }
     QString why;
@@ -307,6 +322,13 @@ int DeckRun::generate()
                       << "\n";
                 m_err.flush();
             },
+        .notes =
+            [&](const QString& key) {
+                const auto notes = m_plan.notes.find(key);
+                return notes == m_plan.notes.end() ? QString() : notes->second;
+            },
+        .audiences = [&] { return m_plan.audiences; },
+        .onlyAudience = m_audience,
     });
     return m_messages->shown();
 }
@@ -318,7 +340,7 @@ QString DeckRun::save()
         m_workFolder->filePath(QStringLiteral("deck.") + QFileInfo(m_request.deck).suffix());
     try {
         if (m_office) {
-            m_office->savePresentation(saved, m_format);
+            m_office->savePresentation(saved, m_format, m_request.notesPages);
         } else {
             m_directly.savePresentation(saved);
         }

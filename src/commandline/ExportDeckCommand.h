@@ -29,7 +29,14 @@ struct Request
     HeadlessOffice::Options office;
     // Have the office make a .pptx too, which is otherwise written without one.
     bool forceOffice = false;
+    // Only the slides of this audience of the plan, in its order; empty for the full deck. A
+    // name the plan does not know ends the command with kExitUnknownAudience.
+    QString audience = QString();
+    // A .pdf of notes pages: each slide with its speaker notes beneath.
+    bool notesPages = false;
 };
+
+constexpr int kExitUnknownAudience = 2;
 
 // Makes the deck and returns the program's exit status. Says on `err` what it is doing, one
 // line per slide. The deck appears whole or not at all: a failing step is shown with the same

@@ -1,5 +1,6 @@
 #include "commandline/StoredPlan.h"
 
+#include "plan/Audiences.h"
 #include "plan/PlanSections.h"
 #include "shell/SettingsStore.h"
 
@@ -17,6 +18,12 @@ Plan read(const SettingsStore& store)
         if (std::optional<QString> statement = find(section.key)) {
             plan.statements[section.key] = *statement;
         }
+        if (std::optional<QString> notes = find(section.notesKey)) {
+            plan.notes[section.notesKey] = *notes;
+        }
+    }
+    if (std::optional<QString> audiences = find(kAudiencesKey)) {
+        plan.audiences = Audiences::fromStored(*audiences);
     }
     return plan;
 }
@@ -30,7 +37,14 @@ void replace(SettingsStore& store, const Plan& plan)
         changes.emplace_back(section.key, statement == plan.statements.end()
                                               ? std::nullopt
                                               : std::optional<QString>(statement->second));
+        const auto notes = plan.notes.find(section.notesKey);
+        changes.emplace_back(section.notesKey, notes == plan.notes.end()
+                                                   ? std::nullopt
+                                                   : std::optional<QString>(notes->second));
     }
+    changes.emplace_back(kAudiencesKey, plan.audiences.empty()
+                                            ? std::nullopt
+                                            : std::optional<QString>(Audiences::toStored(plan.audiences)));
     store.ChangeSettings(kApplicationName, kProductTitle, changes);
 }
 

@@ -61,7 +61,9 @@ int exportDeck(const CommandLine& commandLine, const SettingsStore& store, const
                                                 .programFolder = QCoreApplication::applicationDirPath(),
                                                 .templateFile = commandLine.templateFile(),
                                                 .office = {},
-                                                .forceOffice = commandLine.forceOffice()},
+                                                .forceOffice = commandLine.forceOffice(),
+                                                .audience = commandLine.audience(),
+                                                .notesPages = commandLine.notesPages()},
                                                err);
     return written == 0 && checked != CheckCommand::kExitNothingFound ? kExitWrittenWithFindings : written;
 }

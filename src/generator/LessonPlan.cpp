@@ -15,6 +15,7 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <stdexcept>
@@ -32,6 +33,20 @@ std::shared_ptr<om::TextRange> textOf(const std::shared_ptr<om::Shape>& shape)
 {
     const std::shared_ptr<om::TextFrame> frame = required(shape->textFrame(), "The shape has no text frame.");
     return required(frame->textRange(), "The shape has no text.");
+}
+
+// Slide 1, then the slides of the audience's sections in its order.
+std::vector<int> slidesOf(const Audience& audience)
+{
+    std::vector<int> slides{1};
+    for (const QString& key : audience.sections) {
+        for (const PlanSection& section : PlanSections::all()) {
+            if (section.key == key) {
+                slides.push_back(section.slide);
+            }
+        }
+    }
+    return slides;
 }
 
 } // namespace
@@ -184,9 +199,57 @@ void GenerateMarketPlan(const GenerationSources& sources)
                                          : std::function<void(const QString&)>());
             });
         }
+        // Notes are written exactly as they stand, paragraph for paragraph: they are what the
+        // presenter reads, not points to lay out. A section without notes leaves its notes page
+        // alone, so a plan without notes makes the same deck as before notes existed.
+        step(300 + 2 * k, [&] {
+            const QString notes = sources.notes(section.notesKey);
+            if (notes.isEmpty()) {
+                return;
+            }
+            const std::shared_ptr<om::NotesPage> page =
+                required(slide(section.slide)->notesPage(), "The slide has no notes page.");
+            textOf(required(page->bodyPlaceholder(), "The notes page has no body placeholder."))
+                ->setText(notes);
+        });
         // The pause carries the placement's label: the labels are the line numbers users quote
         // from error reports, and these two steps have always shared one.
         step(line + 4, [] { Pause(kPauseSeconds); });
+    }
+
+    if (sources.onlyAudience) {
+        step(350, [&] {
+            const std::vector<int> wanted = slidesOf(*sources.onlyAudience);
+            const std::shared_ptr<om::Presentation> deck = required(presentation, noPresentation);
+            // Deleted from the last, so the numbers of those still to go stay as they were.
+            std::vector<int> kept;
+            for (int number = deck->slideCount(); number >= 1; --number) {
+                if (std::find(wanted.begin(), wanted.end(), number) == wanted.end()) {
+                    slide(number)->remove();
+                } else {
+                    kept.insert(kept.begin(), number);
+                }
+            }
+            for (int position = 0; position < int(wanted.size()); ++position) {
+                const auto at = std::find(kept.begin(), kept.end(), wanted[size_t(position)]);
+                if (at == kept.end()) {
+                    throw std::runtime_error("The template lacks a slide of the audience.");
+                }
+                const int current = int(at - kept.begin());
+                if (current != position) {
+                    slide(current + 1)->moveTo(position + 1);
+                    std::rotate(kept.begin() + position, at, at + 1);
+                }
+            }
+        });
+    } else {
+        std::vector<Audience> audiences;
+        step(340, [&] { audiences = sources.audiences(); });
+        for (const Audience& audience : audiences) {
+            step(340, [&] {
+                required(presentation, noPresentation)->addNamedSlideShow(audience.name, slidesOf(audience));
+            });
+        }
     }
 
     step(224, [&] {

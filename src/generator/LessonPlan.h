@@ -1,8 +1,12 @@
 #pragma once
 
+#include "plan/Plan.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace deckwright::om {
 class Automation;
@@ -41,10 +45,19 @@ struct GenerationSources
     // instead) and of a chart line with no table to show: the message names the line and the
     // table's row and cell. Without it the error report says so; the run goes on either way.
     std::function<void(const PlanSection& section, const QString& message)> chartProblem = {};
+    // The speaker notes stored under a section's notes key (PlanSection::notesKey); "" when
+    // there are none. May throw.
+    std::function<QString(const QString& notesKey)> notes = [](const QString&) { return QString(); };
+    // The plan's audiences: each becomes a named slide show of the deck. May throw.
+    std::function<std::vector<Audience>()> audiences = [] { return std::vector<Audience>(); };
+    // A deck for one audience: only slide 1 and its sections' slides are kept, in its order, and
+    // the deck holds no slide shows.
+    std::optional<Audience> onlyAudience = std::nullopt;
 };
 
 // Copies the template, opens the copy as a new untitled presentation in a visible office and
-// fills slide 1 and the sixteen section slides, pausing between steps. A failing step is
+// fills slide 1 and the sixteen section slides, pausing between steps; writes each section's
+// notes on its slide's notes page and adds a named slide show per audience. A failing step is
 // reported and the run goes on; the caller is never told. The filled presentation is left open,
 // unsaved and without a file of its own, for the user.
 void GenerateMarketPlan(const GenerationSources& sources);

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace deckwright::om {
 
@@ -57,6 +58,7 @@ struct ChartContent
 class Application;
 class Presentation;
 class Slide;
+class NotesPage;
 class Shape;
 class TextFrame;
 class TextRange;
@@ -207,6 +209,32 @@ public:
         (void)shapes;
         throw AutomationError(QStringLiteral("This presentation program cannot group shapes."));
     }
+    // NotesPage: the page the presenter reads while the slide is shown. Every slide has one;
+    // a file that holds none yet gets it when it is first written to.
+    virtual std::shared_ptr<NotesPage> notesPage() = 0;
+    // Delete: the slides after it move up by one.
+    virtual void remove() = 0;
+    // MoveTo: puts the slide at `number` (from 1); the others close up around it.
+    virtual void moveTo(int number) = 0;
+};
+
+class NotesPage
+{
+public:
+    virtual ~NotesPage() = default;
+    // Shapes.Placeholders' body: the shape that holds the speaker notes, whose text frame they
+    // are written into. Its parent is the slide the page belongs to.
+    virtual std::shared_ptr<Shape> bodyPlaceholder() = 0;
+};
+
+// One of SlideShowSettings.NamedSlideShows: a custom show, a name and the slides it shows, in
+// order, by their numbers in the presentation at the time they are read.
+struct NamedSlideShow
+{
+    QString name;
+    std::vector<int> slides;
+
+    bool operator==(const NamedSlideShow&) const = default;
 };
 
 class Presentation
@@ -215,6 +243,12 @@ public:
     virtual ~Presentation() = default;
     // Slides.Item, from 1.
     virtual std::shared_ptr<Slide> slide(int number) = 0;
+    // Slides.Count.
+    virtual int slideCount() const = 0;
+    // SlideShowSettings.NamedSlideShows.Add: a custom show of these slides (numbers from 1) in
+    // this order.
+    virtual void addNamedSlideShow(const QString& name, const std::vector<int>& slides) = 0;
+    virtual std::vector<NamedSlideShow> namedSlideShows() = 0;
 };
 
 class Application

@@ -1,5 +1,6 @@
 #include "plan/PlanFile.h"
 
+#include "plan/Audiences.h"
 #include "plan/PlanSections.h"
 
 #include <QByteArrayList>
@@ -36,6 +37,8 @@ const QString kTitleLine = QStringLiteral("# Deckwright plan");
 const QString kProductLabel = QStringLiteral("Product name:");
 const QString kPlanTitleLabel = QStringLiteral("Plan title:");
 const QString kHeadingMark = QStringLiteral("##");
+const QString kAudienceLabel = QStringLiteral("Audience ");
+const QString kNotesHeading = QStringLiteral("### Notes");
 const QChar kEscape = QLatin1Char('\\');
 const QString kLineBreak = QStringLiteral("\r\n");
 const QChar kByteOrderMark(0xFEFF);
@@ -200,6 +203,76 @@ QString knownCaptions()
     return captions.join(QStringLiteral(", "));
 }
 
+// "### Notes" (any case, trailing blanks allowed) begins the notes of the section it stands in.
+// Written by hand or by us, it is never statement text: a statement line of that form is escaped.
+bool isNotesHeading(const QString& line)
+{
+    if (!line.startsWith(QStringLiteral("###")) || line.startsWith(QStringLiteral("####"))) {
+        return false;
+    }
+    return comparable(line.mid(3)) == comparable(kNotesHeading.mid(3));
+}
+
+QString unknownSection(const QString& caption)
+{
+    const PlanSection* nearest = nearestSection(caption);
+    const QString guess =
+        nearest ? QStringLiteral("did you mean \"%1\"? The").arg(nearest->caption) : QStringLiteral("the");
+    return QStringLiteral("\"%1\" is not a section of the plan; %2 sections are %3")
+        .arg(caption, guess, knownCaptions());
+}
+
+const PlanSection* sectionByKey(const QString& key)
+{
+    for (const PlanSection& section : PlanSections::all()) {
+        if (section.key == key) {
+            return &section;
+        }
+    }
+    return nullptr;
+}
+
+// "Audience Board: Market Summary, Pricing": the name runs to the first colon, then the captions
+// of the sections the audience sees, in order, separated by commas.
+Audience audienceOf(const QString& line, int number)
+{
+    const QString rest = line.mid(kAudienceLabel.size());
+    const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+    if (colon < 0) {
+        throw PlanFileError(number, QStringLiteral("an audience line needs a colon after the name, as in "
+                                                   "\"Audience Board: Market Summary, Pricing\""));
+    }
+    Audience audience{rest.left(colon).trimmed(), {}};
+    if (audience.name.isEmpty()) {
+        throw PlanFileError(number, QStringLiteral("the audience has no name before the colon"));
+    }
+    const QString captions = rest.mid(colon + 1);
+    if (captions.trimmed().isEmpty()) {
+        throw PlanFileError(number,
+                            QStringLiteral("the audience \"%1\" names no section").arg(audience.name));
+    }
+    for (const QString& part : captions.split(QLatin1Char(','))) {
+        const QString caption = part.trimmed();
+        if (caption.isEmpty()) {
+            throw PlanFileError(number,
+                                QStringLiteral("the audience \"%1\" has an empty section name between "
+                                               "commas")
+                                    .arg(audience.name));
+        }
+        const PlanSection* section = sectionByCaption(caption);
+        if (!section) {
+            throw PlanFileError(number, unknownSection(caption));
+        }
+        if (std::find(audience.sections.begin(), audience.sections.end(), section->key) !=
+            audience.sections.end()) {
+            throw PlanFileError(number, QStringLiteral("the audience \"%1\" names the section \"%2\" twice")
+                                            .arg(audience.name, section->caption));
+        }
+        audience.sections.push_back(section->key);
+    }
+    return audience;
+}
+
 // The file's lines as text, each without its line end. A line that is not valid UTF-8 is
 // refused with its number rather than read with replacement characters, which would change
 // the plan without anyone noticing. Only the file's very first bytes may be a byte order mark;
@@ -269,19 +342,44 @@ QByteArray write(const Plan& plan)
     if (plan.planTitle) {
         text += kPlanTitleLabel + QLatin1Char(' ') + encodeLine(*plan.planTitle) + QStringLiteral("\n\n");
     }
-    for (const PlanSection& section : PlanSections::all()) {
-        const auto statement = plan.statements.find(section.key);
-        if (statement == plan.statements.end()) {
-            continue;
+    for (const Audience& audience : plan.audiences) {
+        QStringList captions;
+        for (const QString& key : audience.sections) {
+            if (const PlanSection* section = sectionByKey(key)) {
+                captions << section->caption;
+            }
         }
-        text += kHeadingMark + QLatin1Char(' ') + section.caption + QLatin1Char('\n');
-        // Split at CR LF only: a lone CR or LF belongs to its line and is escaped there.
-        for (const QString& line : statement->second.split(kLineBreak)) {
-            if (!line.isEmpty() || statement->second.size() > 0) {
+        text += kAudienceLabel + audience.name + QStringLiteral(": ") + captions.join(QStringLiteral(", ")) +
+                QLatin1Char('\n');
+    }
+    if (!plan.audiences.empty()) {
+        text += QLatin1Char('\n');
+    }
+    // Split at CR LF only: a lone CR or LF belongs to its line and is escaped there.
+    const auto writeLines = [&text](const QString& lines) {
+        for (const QString& line : lines.split(kLineBreak)) {
+            if (!line.isEmpty() || lines.size() > 0) {
                 text += encodeLine(line) + QLatin1Char('\n');
             }
         }
         text += QLatin1Char('\n');
+    };
+    for (const PlanSection& section : PlanSections::all()) {
+        const auto statement = plan.statements.find(section.key);
+        const auto notes = plan.notes.find(section.notesKey);
+        if (statement == plan.statements.end() && notes == plan.notes.end()) {
+            continue;
+        }
+        text += kHeadingMark + QLatin1Char(' ') + section.caption + QLatin1Char('\n');
+        // Notes of a section whose statement was never stored follow its heading directly; any
+        // line between them, even an empty one, is a statement.
+        if (statement != plan.statements.end()) {
+            writeLines(statement->second);
+        }
+        if (notes != plan.notes.end()) {
+            text += kNotesHeading + QLatin1Char('\n');
+            writeLines(notes->second);
+        }
     }
     return text.toUtf8();
 }
@@ -290,15 +388,21 @@ Plan read(const QByteArray& contents, QList<PlanFileWarning>* warnings)
 {
     const QStringList lines = textLines(contents);
     Plan plan;
-    std::map<QString, int> headingLines; // key -> line of its heading, for duplicates
+    std::map<QString, int> headingLines;  // key -> line of its heading, for duplicates
+    std::map<QString, int> audienceLines; // case-folded name -> line, for duplicates
+    const PlanSection* current = nullptr;
     QString currentKey;
     QString currentCaption;
     QStringList currentLines;
+    int notesLine = 0; // of the current section's "### Notes", 0 before it
     const auto finishSection = [&] {
-        if (!currentKey.isEmpty()) {
+        if (current && notesLine > 0) {
+            plan.notes[current->notesKey] = statementOf(currentLines);
+        } else if (!currentKey.isEmpty()) {
             plan.statements[currentKey] = statementOf(currentLines);
         }
         currentLines.clear();
+        notesLine = 0;
     };
 
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -307,13 +411,7 @@ Plan read(const QByteArray& contents, QList<PlanFileWarning>* warnings)
         if (const std::optional<QString> caption = headingCaption(line)) {
             const PlanSection* section = sectionByCaption(*caption);
             if (!section) {
-                const PlanSection* nearest = nearestSection(*caption);
-                const QString guess = nearest
-                                          ? QStringLiteral("did you mean \"%1\"? The").arg(nearest->caption)
-                                          : QStringLiteral("the");
-                throw PlanFileError(number,
-                                    QStringLiteral("\"%1\" is not a section of the plan; %2 sections are %3")
-                                        .arg(*caption, guess, knownCaptions()));
+                throw PlanFileError(number, unknownSection(*caption));
             }
             if (const auto earlier = headingLines.find(section->key); earlier != headingLines.end()) {
                 throw PlanFileError(number, QStringLiteral("the section \"%1\" was already given on line %2")
@@ -322,11 +420,27 @@ Plan read(const QByteArray& contents, QList<PlanFileWarning>* warnings)
             }
             finishSection();
             headingLines[section->key] = number;
+            current = section;
             currentKey = section->key;
             currentCaption = section->caption;
             continue;
         }
-        if (!currentKey.isEmpty()) {
+        if (current && isNotesHeading(line)) {
+            if (notesLine > 0) {
+                throw PlanFileError(number,
+                                    QStringLiteral("the section \"%1\" already has notes, from line %2")
+                                        .arg(current->caption)
+                                        .arg(notesLine));
+            }
+            // Not a single line between heading and notes: the statement is not stored.
+            if (number == headingLines[current->key] + 1) {
+                currentKey.clear();
+            }
+            finishSection();
+            notesLine = number;
+            continue;
+        }
+        if (current) {
             if (const PlanSection* meant = warnings ? meantHeading(line) : nullptr) {
                 warnings->append(
                     {number, QStringLiteral("\"%1\" is read as text of the section \"%2\"; "
@@ -339,6 +453,18 @@ Plan read(const QByteArray& contents, QList<PlanFileWarning>* warnings)
         // The head of the file: blank lines, a title, and the two labelled lines.
         if (line.trimmed().isEmpty() ||
             (line.startsWith(QLatin1Char('#')) && !line.startsWith(kHeadingMark))) {
+            continue;
+        }
+        if (line.startsWith(kAudienceLabel)) {
+            Audience audience = audienceOf(line, number);
+            const QString name = audience.name.simplified().toCaseFolded();
+            if (const auto earlier = audienceLines.find(name); earlier != audienceLines.end()) {
+                throw PlanFileError(number, QStringLiteral("the audience \"%1\" was already given on line %2")
+                                                .arg(audience.name)
+                                                .arg(earlier->second));
+            }
+            audienceLines[name] = number;
+            plan.audiences.push_back(std::move(audience));
             continue;
         }
         std::optional<QString>* field = nullptr;
@@ -355,8 +481,8 @@ Plan read(const QByteArray& contents, QList<PlanFileWarning>* warnings)
                                     .arg(kHeadingMark, meant->caption));
         } else {
             throw PlanFileError(number, QStringLiteral("text before the first section heading must be "
-                                                       "\"%1\" or \"%2\"")
-                                            .arg(kProductLabel, kPlanTitleLabel));
+                                                       "\"%1\", \"%2\" or \"%3\"")
+                                            .arg(kProductLabel, kPlanTitleLabel, kAudienceLabel.trimmed()));
         }
         if (field->has_value()) {
             throw PlanFileError(number,

@@ -103,13 +103,16 @@ PlanSection makeSection(PlanStrip strip, int index, const SectionSource& source)
         lines.append(QString::fromUtf16(line));
     }
     const int sectionNumber = (strip == PlanStrip::First ? 0 : PlanSections::kSectionsPerStrip) + index;
-    return PlanSection{strip,
-                       index,
-                       QString::fromUtf16(source.caption),
-                       PlanSections::key(strip, index),
-                       lines.join(QLatin1String("\r\n")),
-                       PlanSections::kFirstSectionSlide + sectionNumber,
-                       QString::fromUtf16(shapeNameOf(sectionNumber))};
+    return PlanSection{
+        strip,
+        index,
+        QString::fromUtf16(source.caption),
+        PlanSections::key(strip, index),
+        lines.join(QLatin1String("\r\n")),
+        PlanSections::kFirstSectionSlide + sectionNumber,
+        QString::fromUtf16(shapeNameOf(sectionNumber)),
+        (strip == PlanStrip::First ? QStringLiteral("FirstNotesMkt_") : QStringLiteral("SecondNotesMkt_")) +
+            QString::number(index)};
 }
 
 std::array<PlanSection, PlanSections::kSectionCount> buildTable()

@@ -28,6 +28,9 @@ struct PlanSection
     // first template's shapes bore; the generator finds the shape by name, so a template must
     // keep them.
     QString shapeName;
+    // Where the section's speaker notes are stored: "FirstNotesMkt_" or "SecondNotesMkt_" and
+    // the index, beside the statement's key.
+    QString notesKey = QString();
 };
 
 // The constant table of all sixteen plan sections.

@@ -90,7 +90,14 @@ CommandLine::CommandLine()
                              "slide by slide, then exit: 0 when nothing is found, 1 when something is, 2 "
                              "when the plan or template cannot be read. With --export: the findings go to "
                              "standard error first and the deck is written all the same; exit 3 when it was "
-                             "written and something was found."))
+                             "written and something was found.")),
+      m_audience(QStringLiteral("audience"),
+                 QStringLiteral("With --export: a deck of only the slides the plan's audience <name> sees, "
+                                "in its order, after slide 1. An unknown name lists the known ones."),
+                 QStringLiteral("name")),
+      m_notesPages(QStringLiteral("notes-pages"),
+                   QStringLiteral("With --export of a .pdf: write notes pages, each slide with its speaker "
+                                  "notes beneath, as a handout."))
 {
     m_parser.setApplicationDescription(
         QStringLiteral("Write a product marketing plan section by section and have the presentation\n"
@@ -101,7 +108,7 @@ CommandLine::CommandLine()
     m_parser.addOption(m_help);
     m_parser.addOption(m_version);
     m_parser.addOptions({m_exportPlan, m_importPlan, m_export, m_plan, m_template, m_checkTemplate,
-                         m_useTemplate, m_office, m_checkSpelling, m_check});
+                         m_useTemplate, m_office, m_checkSpelling, m_check, m_audience, m_notesPages});
     m_parser.addOptions(windowSystemOptions());
 }
 
@@ -145,6 +152,13 @@ CommandLine::Request CommandLine::parse(const QStringList& arguments)
         m_request = Request::Mistake;
     } else if (m_parser.isSet(m_office) && !m_parser.isSet(m_export)) {
         m_mistake = QStringLiteral("--office belongs with --export.");
+        m_request = Request::Mistake;
+    } else if (m_parser.isSet(m_audience) && !m_parser.isSet(m_export)) {
+        m_mistake = QStringLiteral("--audience belongs with --export.");
+        m_request = Request::Mistake;
+    } else if (m_parser.isSet(m_notesPages) &&
+               !m_parser.value(m_export).endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+        m_mistake = QStringLiteral("--notes-pages belongs with --export of a .pdf.");
         m_request = Request::Mistake;
     } else if (!m_parser.positionalArguments().isEmpty()) {
         m_mistake =

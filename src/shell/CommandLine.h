@@ -70,6 +70,10 @@ public:
     QString templateFile() const { return m_parser.value(m_template); }
     // --office: the deck is made by the office even where the program could write it itself.
     bool forceOffice() const { return m_parser.isSet(m_office); }
+    // --audience NAME: the deck holds only that audience's slides; empty for the full deck.
+    QString audience() const { return m_parser.value(m_audience); }
+    // --notes-pages: a .pdf deck of notes pages, each slide with its speaker notes beneath.
+    bool notesPages() const { return m_parser.isSet(m_notesPages); }
 
     // The parsed options, for the parts of the program that act on the ones they declared.
     const QCommandLineParser& options() const { return m_parser; }
@@ -88,6 +92,8 @@ private:
     QCommandLineOption m_office;
     QCommandLineOption m_checkSpelling;
     QCommandLineOption m_check;
+    QCommandLineOption m_audience;
+    QCommandLineOption m_notesPages;
     QString m_file;
     Request m_request = Request::OpenWindow;
     QString m_mistake;

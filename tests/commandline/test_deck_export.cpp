@@ -3,6 +3,8 @@
 
 #include "commandline/CheckTemplateCommand.h"
 #include "commandline/ExportDeckCommand.h"
+#include "generator/ObjectModel.h"
+#include "generator/libreoffice/LibreOfficeAutomation.h"
 #include "generator/libreoffice/OfficePipe.h"
 #include "plan/PlanFile.h"
 #include "plan/PlanSections.h"
@@ -145,6 +147,23 @@ Plan tablePlan()
                        "| Lumen | Ours | Brass | 129.00 |\r\n| Arco Mini | Rival A | Steel | 99.50 |\r\n"
                        "| Halo Pro | Rival B | Walnut | 189.00 |");
     return withTable;
+}
+
+// The plan with three lines of notes on Pricing, one on Schedule, and two audiences.
+Plan notesPlan()
+{
+    Plan notes = plan();
+    notes.notes[PlanSections::all()[10].notesKey] =
+        QStringLiteral("Start with the list price.\r\nThen the price per cup.\r\nLeave time for questions.");
+    notes.notes[PlanSections::all()[15].notesKey] = QStringLiteral("Dates are firm.");
+    notes.audiences = {{QStringLiteral("Board"), {keyOf(0), keyOf(10)}},
+                       {QStringLiteral("Sales"), {keyOf(10), keyOf(11), keyOf(15)}}};
+    return notes;
+}
+
+QString notesOf(om::Presentation& presentation, int slide)
+{
+    return presentation.slide(slide)->notesPage()->bodyPlaceholder()->textFrame()->textRange()->text();
 }
 
 QString run(const QString& program, const QStringList& arguments)
@@ -893,6 +912,83 @@ private slots:
         }
     }
 
+    // Every kind of deck carries the notes, text for text, on exactly the slides that have them,
+    // and one custom show per audience; the office reads them back from the saved file.
+    void notesAndShowsInEveryDeck_data()
+    {
+        QTest::addColumn<QString>("deck");
+        QTest::addColumn<bool>("byOffice");
+        QTest::newRow("pptx written directly") << QStringLiteral("notes-direct.pptx") << false;
+        QTest::newRow("pptx by the office") << QStringLiteral("notes-office.pptx") << true;
+        QTest::newRow("odp") << QStringLiteral("notes.odp") << true;
+    }
+
+    void notesAndShowsInEveryDeck()
+    {
+        QFETCH(QString, deck);
+        QFETCH(bool, byOffice);
+        ExportDeckCommand::Request request = this->request(m_folder.filePath(deck));
+        request.planFile = notesPlanFile();
+        request.forceOffice = byOffice;
+        QString messages;
+        QTextStream err(&messages);
+        QVERIFY2(ExportDeckCommand::run(store(), request, err) == 0, qPrintable(messages));
+
+        const auto presentation = m_personalOffice.automation()->create()->open(request.deck);
+        const auto closeAll = qScopeGuard([this] { m_personalOffice.closeAllDocuments(); });
+        const Plan written = notesPlan();
+        for (int slide = 2; slide <= 17; ++slide) {
+            const auto notes = written.notes.find(PlanSections::all()[slide - 2].notesKey);
+            QCOMPARE(notesOf(*presentation, slide), notes == written.notes.end() ? QString() : notes->second);
+        }
+        QCOMPARE(presentation->namedSlideShows(),
+                 (std::vector<om::NamedSlideShow>{{"Board", {1, 2, 12}}, {"Sales", {1, 12, 13, 17}}}));
+    }
+
+    // A deck for one audience holds its slides alone, in its order; an unknown name is refused
+    // with the known ones. The handout has the notes beneath their slide.
+    void audienceDecksAndHandout()
+    {
+        ExportDeckCommand::Request request = this->request(m_folder.filePath(QStringLiteral("board.pptx")));
+        request.planFile = notesPlanFile();
+        request.audience = QStringLiteral("board");
+        QString messages;
+        QTextStream err(&messages);
+        QVERIFY2(ExportDeckCommand::run(store(), request, err) == 0, qPrintable(messages));
+        {
+            const auto presentation = m_personalOffice.automation()->create()->open(request.deck);
+            const auto closeAll = qScopeGuard([this] { m_personalOffice.closeAllDocuments(); });
+            QCOMPARE(presentation->slideCount(), 3);
+            QCOMPARE(notesOf(*presentation, 3), notesPlan().notes.at(PlanSections::all()[10].notesKey));
+            QVERIFY(presentation->namedSlideShows().empty());
+        }
+
+        request.deck = m_folder.filePath(QStringLiteral("reordered.pdf"));
+        request.audience = QStringLiteral("Sales");
+        QVERIFY2(ExportDeckCommand::run(store(), request, err) == 0, qPrintable(messages));
+        QVERIFY(
+            run(QStringLiteral("pdfinfo"), {request.deck}).contains(QRegularExpression("Pages:\\s+4\\n")));
+
+        request.deck = m_folder.filePath(QStringLiteral("nobody.pdf"));
+        request.audience = QStringLiteral("Partners");
+        messages.clear();
+        QCOMPARE(ExportDeckCommand::run(store(), request, err), ExportDeckCommand::kExitUnknownAudience);
+        QVERIFY2(messages.contains(
+                     QStringLiteral("no audience \"Partners\"; its audiences are \"Board\", \"Sales\"")),
+                 qPrintable(messages));
+        QVERIFY(!QFile::exists(request.deck));
+
+        request.deck = m_folder.filePath(QStringLiteral("handout.pdf"));
+        request.audience.clear();
+        request.notesPages = true;
+        QVERIFY2(ExportDeckCommand::run(store(), request, err) == 0, qPrintable(messages));
+        const QString pricingPage = run(QStringLiteral("pdftotext"),
+                                        {QStringLiteral("-f"), QStringLiteral("12"), QStringLiteral("-l"),
+                                         QStringLiteral("12"), request.deck, QStringLiteral("-")});
+        QVERIFY2(pricingPage.contains(QStringLiteral("Then the price per cup.")), qPrintable(pricingPage));
+        QVERIFY(pricingPage.contains(QStringLiteral("Point 10 of the plan")));
+    }
+
     // The direct deck is one the office opens and any XML reader reads, and the same plan and
     // template give the same bytes. A team's template keeps its extra slide and shape as they are.
     void directDeckOpensInTheOffice_data()
@@ -1044,6 +1140,16 @@ private:
         QFile file(path);
         if (!file.exists() && file.open(QIODevice::WriteOnly)) {
             file.write(PlanFile::write(trickyPlan()));
+        }
+        return path;
+    }
+
+    QString notesPlanFile()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("notes.md"));
+        QFile file(path);
+        if (!file.exists() && file.open(QIODevice::WriteOnly)) {
+            file.write(PlanFile::write(notesPlan()));
         }
         return path;
     }

@@ -200,6 +200,16 @@ private slots:
         }
         QTest::newRow("default template, tables") << ours << tables << Change{} << QString();
         QTest::newRow("light template, tables") << light << tables << Change{} << QString();
+        // Notes on two slides (XML's own characters, a control character, an empty line) and two
+        // audiences, one named with characters XML escapes: notes slides, an added notes master
+        // with its theme, custom shows.
+        const QByteArray notes =
+            "Audience Board & <Co>: Market Summary, Pricing\n"
+            "Audience Sales: Pricing, Distribution, Schedule\n\n"
+            "## Pricing\n- 79 EUR\n\n### Notes\nSay <the> price & \x07last.\n\nThen stop.\n\n"
+            "## Schedule\n### Notes\nDates are firm.\n";
+        QTest::newRow("default template, notes and audiences") << ours << notes << Change{} << QString();
+        QTest::newRow("light template, notes and audiences") << light << notes << Change{} << QString();
         QTest::newRow("nothing but the title")
             << ours << QByteArray("Plan title: Only\n\n## Pricing\n") << Change{} << QString();
 

@@ -2,6 +2,7 @@
 #include "commandline/ExportPlanCommand.h"
 #include "commandline/ImportPlanCommand.h"
 #include "commandline/StoredPlan.h"
+#include "plan/Audiences.h"
 #include "plan/PlanFile.h"
 #include "plan/PlanSections.h"
 #include "shell/RunningCopy.h"
@@ -30,9 +31,9 @@ QStringList planKeys()
 {
     QStringList keys{kProductNameKey, kPlanTitleKey};
     for (const PlanSection& section : PlanSections::all()) {
-        keys << section.key;
+        keys << section.key << section.notesKey;
     }
-    return keys;
+    return keys << kAudiencesKey;
 }
 
 // Fills a store entry by entry, the way the editor writes it.
@@ -46,6 +47,13 @@ void fill(SettingsStore& store, const Plan& plan)
     }
     for (const auto& [key, statement] : plan.statements) {
         store.SaveSetting(kApplicationName, kProductTitle, key, statement);
+    }
+    for (const auto& [key, notes] : plan.notes) {
+        store.SaveSetting(kApplicationName, kProductTitle, key, notes);
+    }
+    if (!plan.audiences.empty()) {
+        store.SaveSetting(kApplicationName, kProductTitle, kAudiencesKey,
+                          Audiences::toStored(plan.audiences));
     }
 }
 
@@ -70,6 +78,23 @@ Plan guidancePlan()
 QString key(int section)
 {
     return PlanSections::all()[section].key;
+}
+
+QString notesKey(int section)
+{
+    return PlanSections::all()[section].notesKey;
+}
+
+// Pricing with three lines of notes and Schedule with one; Board and Sales see some sections.
+Plan notesAndAudiences()
+{
+    Plan plan = guidancePlan();
+    plan.notes = {{notesKey(10), QStringLiteral("Say the price last.\r\n\r\n### Notes is a heading")},
+                  {notesKey(15), QStringLiteral("Dates are firm.")},
+                  {notesKey(3), QString()}};
+    plan.audiences = {{QStringLiteral("Board"), {key(0), key(10)}},
+                      {QStringLiteral("Sales team #2"), {key(10), key(11), key(15)}}};
+    return plan;
 }
 
 QByteArray fileContents(const QString& path)
@@ -125,6 +150,15 @@ private slots:
             large += QStringLiteral("Point %1 with some words\r\n- sub-point %1\r\n").arg(large.size());
         }
         QTest::newRow("1 MB statement") << Plan{{}, {}, {{key(15), large}}};
+        QTest::newRow("notes, empty notes, audiences") << notesAndAudiences();
+        QTest::newRow("notes beside an empty statement and beside none")
+            << Plan{{}, {}, {{key(2), QString()}}, {{notesKey(2), "a\r\n"}, {notesKey(5), "\r\n## b"}}};
+        QString longNotes;
+        for (int i = 0; i < 10000; ++i) {
+            longNotes += QStringLiteral("Line %1 with \x07 a bell\r\n").arg(i);
+        }
+        QTest::newRow("10,000 lines of notes with control characters")
+            << Plan{{}, {}, {{key(15), "x"}}, {{notesKey(15), longNotes}}};
     }
 
     // The plan goes from one store through a file into another store that held a different
@@ -191,6 +225,14 @@ private slots:
         QTest::newRow("deeper headings inside a statement are text")
             << QByteArray("## Pricing\n### Detail\n# Big\n")
             << Plan{{}, {}, {{key(10), QStringLiteral("### Detail\r\n# Big")}}};
+        QTest::newRow("notes up to the next heading, audiences matched as headings are")
+            << QByteArray("Audience  Board :pricing,  launch strategies\n## Pricing\nx\n###  notes  \nsay\n\n"
+                          "#### Notes\n## Schedule\n### Notes\n")
+            << Plan{{},
+                    {},
+                    {{key(10), "x"}},
+                    {{notesKey(10), "say\r\n\r\n#### Notes"}, {notesKey(15), ""}},
+                    {{"Board", {key(10), key(6)}}}};
     }
 
     void readsHandWrittenFiles()
@@ -259,6 +301,29 @@ private slots:
             << QByteArray("## Pricing\n\xE2\x82") << 2 << QStringLiteral("not valid UTF-8");
         QTest::newRow("a section twice") << QByteArray("## Pricing\na\n\n## Schedule\n## Pricing\n") << 5
                                          << QStringLiteral("already given on line 1");
+        QTest::newRow("notes twice in a section")
+            << QByteArray("## Pricing\na\n### Notes\nb\n### Notes\n") << 5
+            << QStringLiteral("\"Pricing\" already has notes, from line 3");
+        QTest::newRow("audience without sections") << QByteArray("Audience Board: \n## Pricing\n") << 1
+                                                   << QStringLiteral("\"Board\" names no section");
+        QTest::newRow("audience without a colon") << QByteArray("Audience Board Pricing\n## Pricing\n") << 1
+                                                  << QStringLiteral("needs a colon after the name");
+        QTest::newRow("audience without a name")
+            << QByteArray("Audience : Pricing\n## Pricing\n") << 1 << QStringLiteral("has no name");
+        QTest::newRow("audience with an empty caption")
+            << QByteArray("Audience Board: Pricing,\n## Pricing\n") << 1
+            << QStringLiteral("empty section name");
+        QTest::newRow("audience naming a section twice")
+            << QByteArray("Audience Board: Pricing, Schedule, pricing\n## Pricing\n") << 1
+            << QStringLiteral("names the section \"Pricing\" twice");
+        QTest::newRow("audience with a misspelt caption")
+            << QByteArray("\nAudience Board: Pricng\n## Pricing\n") << 2
+            << QStringLiteral("\"Pricng\" is not a section of the plan; did you mean \"Pricing\"?");
+        QTest::newRow("two audiences with one name")
+            << QByteArray("Audience Board: Pricing\nAudience  board: Schedule\n## Pricing\n") << 2
+            << QStringLiteral("\"board\" was already given on line 1");
+        QTest::newRow("audience in a file without sections")
+            << QByteArray("Audience Board: Pricing\n") << 1 << QStringLiteral("no section heading");
         QTest::newRow("product name twice")
             << QByteArray("Product name: a\nProduct name: b\n") << 2 << QStringLiteral("given twice");
     }
@@ -424,6 +489,9 @@ private slots:
         QVERIFY(plan.statements.at(key(10)).endsWith(
             QStringLiteral("\r\n# 1 in its class on price per feature")));
         QVERIFY(plan.statements.at(key(4)).endsWith(QStringLiteral("\r\n    - Urban tea drinkers, 25-45")));
+        QCOMPARE(plan.notes.at(notesKey(10)).count(QStringLiteral("\r\n")), 2);
+        QCOMPARE(plan.audiences.size(), size_t(2));
+        QCOMPARE(plan.audiences[1].sections, (std::vector<QString>{key(10), key(11), key(15)}));
         QCOMPARE(PlanFile::read(PlanFile::write(plan)), plan);
     }
 

@@ -173,6 +173,7 @@ private slots:
     void spelling_data();
     void spelling();
     void tableLinesAndInsertTable();
+    void notesBoxStoresEveryKeystroke();
 
 private:
     QString get(const QString& key) { return m_store->GetSetting(kApplicationName, kProductTitle, key); }
@@ -337,10 +338,16 @@ void TestForm1::stripsKeepToTheirOwnKeys()
 void TestForm1::keyboardTabOrder()
 {
     loadAndShow();
-    const QList<QWidget*> order = {
-        txtMktPlan(*m_form),    txtFirstStatement(*m_form), txtSecondStatement(*m_form), SSTab1(*m_form),
-        SSTab3(*m_form),        Picture1(*m_form),          Picture2(*m_form),           PushButton1(*m_form),
-        txtProductName(*m_form)};
+    const QList<QWidget*> order = {txtMktPlan(*m_form),
+                                   txtFirstStatement(*m_form),
+                                   txtSecondStatement(*m_form),
+                                   SSTab1(*m_form),
+                                   SSTab3(*m_form),
+                                   Picture1(*m_form),
+                                   Picture2(*m_form),
+                                   PushButton1(*m_form),
+                                   m_form->findChild<QWidget*>(QStringLiteral("cmdNotes")),
+                                   txtProductName(*m_form)};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -353,7 +360,7 @@ void TestForm1::smallWindowScrollsToEveryControl()
     m_form->setFixedSize(863, 400);
     loadAndShow();
     const QRect window = m_form->rect();
-    for (int step = 0; step < 9; ++step) {
+    for (int step = 0; step < 10; ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focused = QApplication::focusWidget();
         const QRect shown(focused->mapTo(m_form.get(), QPoint(0, 0)), focused->size());
@@ -442,6 +449,10 @@ void TestForm1::screenReaderNames_data()
                                      << "Statement: Communication Strategies";
     QTest::newRow("lower statement") << "txtSecondStatement"
                                      << "Statement: Advertising";
+    QTest::newRow("notes button") << "cmdNotes"
+                                  << "Speaker notes";
+    QTest::newRow("upper notes, hidden") << "txtFirstNotes"
+                                         << "Speaker notes: Communication Strategies";
 }
 
 void TestForm1::screenReaderNames()
@@ -729,6 +740,39 @@ void TestForm1::tableLinesAndInsertTable()
     QTRY_COMPARE(fixedWidthLines(box), (QList<int>{1, 2, 3, 5, 6, 7, 8, 9, 10}));
     QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(box->toPlainText(), before);
+}
+
+// The notes box opens under the statement with its shortcut, takes the caret, and stores every
+// keystroke under the section's own notes key; a store without notes gets none by being shown.
+void TestForm1::notesBoxStoresEveryKeystroke()
+{
+    const QString pricing = QStringLiteral("Say the price last.\r\nThen the cup.");
+    put(QStringLiteral("SecondNotesMkt_2"), pricing);
+    loadAndShow();
+    QVERIFY(!m_store->FindSetting(kApplicationName, kProductTitle, QStringLiteral("FirstNotesMkt_4")));
+    auto* notes = m_form->findChild<QPlainTextEdit*>(QStringLiteral("txtFirstNotes"));
+    auto* lowerNotes = m_form->findChild<QPlainTextEdit*>(QStringLiteral("txtSecondNotes"));
+    QVERIFY(notes && lowerNotes && !notes->isVisible());
+    txtFirstStatement(*m_form)->setFocus();
+    m_file->clearWrites();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(notes->isVisible());
+    QCOMPARE(QApplication::focusWidget(), notes);
+    QVERIFY(Picture1(*m_form)->rect().contains(notes->geometry()));
+    QVERIFY(!notes->geometry().intersects(txtFirstStatement(*m_form)->geometry()));
+    QTest::keyClicks(notes, QStringLiteral("ab"));
+    QTest::keyClick(notes, Qt::Key_Return);
+    QTest::keyClicks(notes, QStringLiteral("c"));
+    const QString key = QStringLiteral("FirstNotesMkt_4");
+    QCOMPARE(m_file->writes(), (Entries{{key, QStringLiteral("a")},
+                                        {key, QStringLiteral("ab")},
+                                        {key, QStringLiteral("ab\r\n")},
+                                        {key, QStringLiteral("ab\r\nc")}}));
+    clickTab(SSTab3(*m_form), 2);
+    QCOMPARE(lowerNotes->toPlainText(), onScreen(pricing));
+    QCOMPARE(get(QStringLiteral("SecondNotesMkt_2")), pricing);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!notes->isVisible() && !lowerNotes->isVisible());
 }
 
 DECKWRIGHT_GUI_TEST_MAIN(TestForm1)

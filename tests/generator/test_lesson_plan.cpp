@@ -14,8 +14,11 @@
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 #include <stdexcept>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(std::optional<deckwright::Audience>)
 
 using namespace deckwright;
 using namespace deckwright::fake;
@@ -60,6 +63,8 @@ struct Run
     std::function<void(const QString& key)> beforeRead = [](const QString&) {};
     std::function<bool()> stopRequested = [] { return false; };
     QProcessEnvironment environment;
+    std::vector<Audience> audiences;
+    std::optional<Audience> onlyAudience;
 
     Run()
     {
@@ -87,8 +92,17 @@ struct Run
                                             beforeRead(key);
                                             return store.value(key);
                                         },
-                                        [this] { return productName; }, [this] { return planTitle; },
-                                        program.path(), environment, stopRequested});
+                                        [this] { return productName; },
+                                        [this] { return planTitle; },
+                                        program.path(),
+                                        environment,
+                                        stopRequested,
+                                        QString(),
+                                        {},
+                                        {},
+                                        [this](const QString& key) { return store.value(key); },
+                                        [this] { return audiences; },
+                                        onlyAudience});
         LessonPlan::setPauseHook(nullptr);
     }
 
@@ -134,6 +148,8 @@ private slots:
     void stopRequestEndsTheRunWithoutTouchingTheOffice();
     void guidanceTextIsPlacedLineForLine_data();
     void guidanceTextIsPlacedLineForLine();
+    void notesAndAudiencesReachTheDeck_data();
+    void notesAndAudiencesReachTheDeck();
 };
 
 void TestLessonPlan::productLineTakesOutEveryMarketingPlan_data()
@@ -406,6 +422,63 @@ void TestLessonPlan::guidanceTextIsPlacedLineForLine()
     expected << QString(); // the line end after the last line
     QCOMPARE(run.textOf(section + 2, shapeOf(section)), expected);
     QCOMPARE(run.seam.shown().size(), 0);
+}
+
+void TestLessonPlan::notesAndAudiencesReachTheDeck_data()
+{
+    QTest::addColumn<std::optional<Audience>>("onlyAudience");
+    QTest::addColumn<QList<int>>("slides"); // the deck's slides by their template numbers
+    QTest::newRow("full deck") << std::optional<Audience>() << QList<int>();
+    QTest::newRow("one audience") << std::optional<Audience>(
+                                         Audience{"Sales", {keyOf(10), keyOf(11), keyOf(15)}})
+                                  << QList<int>{1, 12, 13, 17};
+    QTest::newRow("one audience, sections out of order")
+        << std::optional<Audience>(Audience{"Review", {keyOf(15), keyOf(0), keyOf(10)}})
+        << QList<int>{1, 17, 2, 12};
+}
+
+// Notes land on the notes pages of exactly the sections that have them, text for text; a full
+// deck carries one named show per audience, a deck for one audience only its slides, in order.
+void TestLessonPlan::notesAndAudiencesReachTheDeck()
+{
+    QFETCH(std::optional<Audience>, onlyAudience);
+    QFETCH(QList<int>, slides);
+    Run run;
+    const QString pricingNotes = QStringLiteral("Start with the list price.\r\n\r\n- not a point");
+    run.store.insert(PlanSections::all()[10].notesKey, pricingNotes);
+    run.store.insert(PlanSections::all()[15].notesKey, QStringLiteral("Dates are firm."));
+    run.store.insert(PlanSections::all()[3].notesKey, QString());
+    run.audiences = {{"Board", {keyOf(0), keyOf(10)}}, {"Sales", {keyOf(10), keyOf(11), keyOf(15)}}};
+    run.onlyAudience = onlyAudience;
+
+    run.generate();
+
+    QCOMPARE(run.seam.shown().size(), 0);
+    const auto presentation = run.presentation();
+    const auto notesOf = [&](int slide) {
+        return presentation->fakeSlide(slide)->hasNotesPage()
+                   ? presentation->fakeSlide(slide)->fakeNotesBody()->textFrame()->textRange()->text()
+                   : QStringLiteral("(none)");
+    };
+    if (!onlyAudience) {
+        QCOMPARE(presentation->slideCount(), 17);
+        for (int slide = 1; slide <= 17; ++slide) {
+            QCOMPARE(notesOf(slide), slide == 12   ? pricingNotes
+                                     : slide == 17 ? QStringLiteral("Dates are firm.")
+                                                   : QStringLiteral("(none)"));
+        }
+        QCOMPARE(presentation->namedSlideShows(),
+                 (std::vector<om::NamedSlideShow>{{"Board", {1, 2, 12}}, {"Sales", {1, 12, 13, 17}}}));
+        return;
+    }
+    QCOMPARE(presentation->slideCount(), int(slides.size()));
+    for (int position = 1; position <= slides.size(); ++position) {
+        const int original = slides[position - 1];
+        QVERIFY(presentation->fakeSlide(position)->fakeShape(QStringLiteral("Title %1").arg(original)) ||
+                original == 1);
+        QCOMPARE(notesOf(position) == pricingNotes, original == 12);
+    }
+    QVERIFY(presentation->namedSlideShows().empty());
 }
 
 QTEST_GUILESS_MAIN(TestLessonPlan)

@@ -94,6 +94,15 @@ void TestCommandLine::answers_data()
     QTest::newRow("two commands at once")
         << QStringList{"--export-plan", "a.md", "--import-plan", "b.md"} << Request::Mistake << 2
         << QStringList{} << QStringList{"only one of"};
+    QTest::newRow("--export of notes pages for one audience")
+        << QStringList{"--export", "handout.PDF", "--plan", "plan.md", "--audience", "Board", "--notes-pages"}
+        << Request::ExportDeck << 0 << QStringList{} << QStringList{};
+    QTest::newRow("--audience without --export")
+        << QStringList{"--audience", "Board"} << Request::Mistake << 2 << QStringList{}
+        << QStringList{"--audience belongs with --export"};
+    QTest::newRow("--notes-pages with a .pptx")
+        << QStringList{"--export", "deck.pptx", "--notes-pages"} << Request::Mistake << 2 << QStringList{}
+        << QStringList{"--notes-pages belongs with --export of a .pdf"};
     QTest::newRow("--export without its deck")
         << QStringList{"--export"} << Request::Mistake << 2 << QStringList{} << QStringList{"Missing value"};
     QTest::newRow("a window system option without its value")
@@ -118,6 +127,8 @@ void TestCommandLine::answers()
     if (request == Request::ExportPlan || request == Request::ImportPlan || request == Request::ExportDeck) {
         QCOMPARE(commandLine.file(), arguments.at(1));
         QCOMPARE(commandLine.planFile(), arguments.value(3));
+        QCOMPARE(commandLine.audience(),
+                 arguments.contains("--audience") ? QStringLiteral("Board") : QString());
     }
     if (request == Request::OpenWindow) {
         return;

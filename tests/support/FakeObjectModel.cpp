@@ -359,6 +359,65 @@ void FakeSlide::select()
     m_office->setSelectedSlide(m_number);
 }
 
+namespace {
+
+class FakeNotesPage : public om::NotesPage
+{
+public:
+    FakeNotesPage(std::shared_ptr<FakeOffice> office, std::shared_ptr<FakeShape> body, int slide)
+        : m_office(std::move(office)), m_body(std::move(body)), m_slide(slide)
+    {
+    }
+    std::shared_ptr<om::Shape> bodyPlaceholder() override
+    {
+        m_office->record(QStringLiteral("notes page %1").arg(m_slide),
+                         QStringLiteral("NotesPage.bodyPlaceholder"));
+        return m_body;
+    }
+
+private:
+    std::shared_ptr<FakeOffice> m_office;
+    std::shared_ptr<FakeShape> m_body;
+    int m_slide;
+};
+
+} // namespace
+
+std::shared_ptr<FakeShape> FakeSlide::fakeNotesBody()
+{
+    if (!m_notesBody) {
+        m_notesBody =
+            std::make_shared<FakeShape>(m_office, weak_from_this(), QStringLiteral("Notes Placeholder"));
+        m_notesBody->giveTextFrame(QString());
+    }
+    return m_notesBody;
+}
+
+std::shared_ptr<om::NotesPage> FakeSlide::notesPage()
+{
+    m_office->record(QStringLiteral("slide %1").arg(m_number), QStringLiteral("Slide.notesPage"));
+    return std::make_shared<FakeNotesPage>(m_office, fakeNotesBody(), m_number);
+}
+
+void FakeSlide::remove()
+{
+    m_office->record(QStringLiteral("slide %1").arg(m_number), QStringLiteral("Slide.remove"));
+    if (!removeFromPresentation) {
+        throw om::AutomationError(QStringLiteral("The slide is in no presentation."));
+    }
+    removeFromPresentation(*this);
+}
+
+void FakeSlide::moveTo(int number)
+{
+    m_office->record(QStringLiteral("slide %1").arg(m_number), QStringLiteral("Slide.moveTo"),
+                     QString::number(number));
+    if (!moveInPresentation) {
+        throw om::AutomationError(QStringLiteral("The slide is in no presentation."));
+    }
+    moveInPresentation(*this, number);
+}
+
 std::shared_ptr<FakeShape> FakeSlide::addShape(const QString& name, const QString& text)
 {
     auto shape = std::make_shared<FakeShape>(m_office, weak_from_this(), name);
@@ -532,6 +591,63 @@ FakePresentation::FakePresentation(std::shared_ptr<FakeOffice> office, QString f
         }
         m_slides.append(slide);
     }
+    // The presentation outlives every use of its slides in the tests.
+    for (const auto& slide : m_slides) {
+        slide->removeFromPresentation = [this](FakeSlide& gone) {
+            m_slides.removeIf([&](const auto& held) { return held.get() == &gone; });
+            renumber();
+        };
+        slide->moveInPresentation = [this](FakeSlide& moved, int number) {
+            if (number < 1 || number > m_slides.size()) {
+                throw om::AutomationError(QStringLiteral("Slide position %1 is out of range.").arg(number));
+            }
+            const qsizetype from = moved.number() - 1;
+            m_slides.move(from, number - 1);
+            renumber();
+        };
+    }
+}
+
+void FakePresentation::renumber()
+{
+    for (qsizetype i = 0; i < m_slides.size(); ++i) {
+        m_slides[i]->setNumber(int(i) + 1);
+    }
+}
+
+void FakePresentation::addNamedSlideShow(const QString& name, const std::vector<int>& slides)
+{
+    QStringList numbers;
+    QList<std::weak_ptr<FakeSlide>> shown;
+    for (const int number : slides) {
+        numbers << QString::number(number);
+        shown << fakeSlide(number);
+    }
+    m_office->record(QStringLiteral("presentation"), QStringLiteral("Presentation.addNamedSlideShow"),
+                     name + QLatin1Char(':') + numbers.join(QLatin1Char(',')));
+    for (const auto& slide : shown) {
+        if (!slide.lock()) {
+            throw om::AutomationError(QStringLiteral("A slide of the show is out of range."));
+        }
+    }
+    m_shows.emplace_back(name, shown);
+}
+
+std::vector<om::NamedSlideShow> FakePresentation::namedSlideShows()
+{
+    m_office->record(QStringLiteral("presentation"), QStringLiteral("Presentation.namedSlideShows"));
+    std::vector<om::NamedSlideShow> shows;
+    for (const auto& [name, slides] : m_shows) {
+        om::NamedSlideShow show{name, {}};
+        for (const auto& slide : slides) {
+            const auto held = slide.lock();
+            if (held && m_slides.contains(held)) {
+                show.slides.push_back(held->number());
+            }
+        }
+        shows.push_back(show);
+    }
+    return shows;
 }
 
 std::shared_ptr<om::Slide> FakePresentation::slide(int number)

@@ -15,8 +15,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace deckwright::fake {
 
@@ -219,6 +221,9 @@ public:
     std::shared_ptr<om::Shape> shape(const QString& name) override;
     void select() override;
     std::shared_ptr<om::Shape> addTable(int rows, int columns, const om::Rectangle& rectangle) override;
+    std::shared_ptr<om::NotesPage> notesPage() override;
+    void remove() override;
+    void moveTo(int number) override;
 
     // Appends a shape with a text frame holding the given template text.
     std::shared_ptr<FakeShape> addShape(const QString& name, const QString& text = {});
@@ -229,11 +234,19 @@ public:
     int shapeCount() const { return int(m_shapes.size()); }
     // The tables on the slide, in the order they were added.
     QList<std::shared_ptr<FakeTable>> fakeTables() const;
+    void setNumber(int number) { m_number = number; }
+    // The body placeholder of the notes page, made (empty) when first asked for.
+    std::shared_ptr<FakeShape> fakeNotesBody();
+    bool hasNotesPage() const { return m_notesBody != nullptr; }
+    // Set by the presentation that holds the slide: how Delete and MoveTo reach its slide list.
+    std::function<void(FakeSlide&)> removeFromPresentation;
+    std::function<void(FakeSlide&, int)> moveInPresentation;
 
 private:
     std::shared_ptr<FakeOffice> m_office;
     int m_number;
     QList<std::shared_ptr<FakeShape>> m_shapes;
+    std::shared_ptr<FakeShape> m_notesBody;
 };
 
 // How the decks that FakeApplication::open produces look.
@@ -260,9 +273,12 @@ public:
                      const FakeDeckTemplate& deck);
 
     std::shared_ptr<om::Slide> slide(int number) override;
+    // Not logged: tests read it too.
+    int slideCount() const override { return int(m_slides.size()); }
+    void addNamedSlideShow(const QString& name, const std::vector<int>& slides) override;
+    std::vector<om::NamedSlideShow> namedSlideShows() override;
 
     std::shared_ptr<FakeSlide> fakeSlide(int number) const;
-    int slideCount() const { return int(m_slides.size()); }
     const QString& fileName() const { return m_fileName; }
     // The file's bytes when it was opened (empty when it did not exist).
     const QByteArray& fileContent() const { return m_fileContent; }
@@ -272,6 +288,9 @@ private:
     QString m_fileName;
     QByteArray m_fileContent;
     QList<std::shared_ptr<FakeSlide>> m_slides;
+    // A show keeps its slides, not their numbers, as an office does when slides move.
+    std::vector<std::pair<QString, QList<std::weak_ptr<FakeSlide>>>> m_shows;
+    void renumber();
 };
 
 class FakeApplication : public om::Application

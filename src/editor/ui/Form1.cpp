@@ -8,6 +8,7 @@
 #include "generator/ObjectModel.h"
 #include "generator/PowerPoint1.h"
 #include "generator/StoredStatements.h"
+#include "plan/Audiences.h"
 #include "plan/Plan.h"
 #include "shell/ErrorReport.h"
 #include "shell/MessageSeam.h"
@@ -48,6 +49,17 @@ QFont arialBold(double points)
     font.setPointSizeF(points);
     font.setBold(true);
     return font;
+}
+
+// The statement boxes' height alone, and with the notes box below: the notes take the lower
+// two fifths of the panel, a gap of four pixels between the two.
+constexpr int kFirstStatementHeight = 3375;
+constexpr int kSecondStatementHeight = 3315;
+constexpr int kNotesGap = 60;
+
+int statementHeightBesideNotes(int height)
+{
+    return height * 3 / 5;
 }
 
 const QString kUnreadableNotice =
@@ -114,6 +126,8 @@ Form1::Form1(SettingsStore& store, QWidget* parent) : QWidget(parent), m_store(s
     m_secondStatement.strip = PlanStrip::Second;
     m_secondStatement.tabs = m_ssTab3;
     m_secondStatement.box = m_txtSecondStatement;
+    m_firstStatement.notes = m_txtFirstNotes;
+    m_secondStatement.notes = m_txtSecondNotes;
 
     connect(m_ssTab1, &TabStrip::tabClicked, this, &Form1::SSTab1_Click);
     connect(m_ssTab3, &TabStrip::tabClicked, this, &Form1::SSTab3_Click);
@@ -121,6 +135,11 @@ Form1::Form1(SettingsStore& store, QWidget* parent) : QWidget(parent), m_store(s
     connect(m_txtMktPlan, &QLineEdit::textChanged, this, &Form1::txtMktPlan_Change);
     connect(m_txtFirstStatement, &QPlainTextEdit::textChanged, this, &Form1::txtFirstStatement_Change);
     connect(m_txtSecondStatement, &QPlainTextEdit::textChanged, this, &Form1::txtSecondStatement_Change);
+    connect(m_txtFirstNotes, &QPlainTextEdit::textChanged, this, &Form1::txtFirstNotes_Change);
+    connect(m_txtSecondNotes, &QPlainTextEdit::textChanged, this, &Form1::txtSecondNotes_Change);
+    connect(m_cmdNotes, &QPushButton::toggled, this, &Form1::cmdNotes_Toggled);
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+N")), this), &QShortcut::activated,
+            m_cmdNotes, &QPushButton::toggle);
     connect(m_pushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
     // Ctrl+Q, as in every desktop program; it closes the window just as the close box does, so a
     // run in progress is let finish its step first (closeEvent).
@@ -128,6 +147,10 @@ Form1::Form1(SettingsStore& store, QWidget* parent) : QWidget(parent), m_store(s
 
     m_firstSpelling = new StatementSpelling(*m_txtFirstStatement);
     m_secondSpelling = new StatementSpelling(*m_txtSecondStatement);
+    m_firstNotesSpelling = new StatementSpelling(*m_txtFirstNotes);
+    m_secondNotesSpelling = new StatementSpelling(*m_txtSecondNotes);
+    connect(m_firstNotesSpelling, &StatementSpelling::wordAccepted, this, &Form1::checkSpellingAgain);
+    connect(m_secondNotesSpelling, &StatementSpelling::wordAccepted, this, &Form1::checkSpellingAgain);
     connect(m_firstSpelling, &StatementSpelling::wordAccepted, this, &Form1::checkSpellingAgain);
     connect(m_secondSpelling, &StatementSpelling::wordAccepted, this, &Form1::checkSpellingAgain);
     m_productNameSettled.setSingleShot(true);
@@ -191,6 +214,8 @@ void Form1::spellingLoaded()
     m_spelling->setProductName(m_txtProductName->text());
     m_firstSpelling->setChecker(m_spelling.get());
     m_secondSpelling->setChecker(m_spelling.get());
+    m_firstNotesSpelling->setChecker(m_spelling.get());
+    m_secondNotesSpelling->setChecker(m_spelling.get());
     emit spellingReady(true);
 }
 
@@ -198,6 +223,8 @@ void Form1::checkSpellingAgain()
 {
     m_firstSpelling->checkAgain();
     m_secondSpelling->checkAgain();
+    m_firstNotesSpelling->checkAgain();
+    m_secondNotesSpelling->checkAgain();
 }
 
 void Form1::createControls()
@@ -272,6 +299,31 @@ void Form1::createControls()
     m_txtSecondStatement =
         makeStatement(QStringLiteral("Picture2"), twipsRect(180, 7500, 12200, 3560),
                       QStringLiteral("txtSecondStatement"), twipsRect(120, 120, 11970, 3315), m_picture2);
+    // Hidden until the user asks for them, so the window looks as it always has.
+    const auto makeNotes = [](PictureBox* picture, const QString& name, int statementHeight) {
+        auto* box = new QPlainTextEdit(picture);
+        box->setObjectName(name);
+        const int statementPart = statementHeightBesideNotes(statementHeight);
+        box->setGeometry(twipsRect(120, 120 + statementPart + kNotesGap, 11970,
+                                   statementHeight - statementPart - kNotesGap));
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        box->setTabChangesFocus(true);
+        box->setFont(arialBold(9));
+        box->hide();
+        return box;
+    };
+    m_txtFirstNotes = makeNotes(m_picture1, QStringLiteral("txtFirstNotes"), kFirstStatementHeight);
+    m_txtSecondNotes = makeNotes(m_picture2, QStringLiteral("txtSecondNotes"), kSecondStatementHeight);
+    // In the empty right end of the product-name frame's caption line.
+    m_cmdNotes = new QPushButton(QStringLiteral("Speaker Notes"), m_frame1);
+    m_cmdNotes->setObjectName(QStringLiteral("cmdNotes"));
+    m_cmdNotes->setCheckable(true);
+    m_cmdNotes->setGeometry(twipsRect(10560, 0, 1800, 285));
+    m_cmdNotes->setFont(arialBold(8));
+    m_cmdNotes->setToolTip(QStringLiteral("Show or hide what to say beside each statement (Ctrl+Shift+N)"));
+    m_cmdNotes->setAccessibleName(QStringLiteral("Speaker notes"));
     m_ssTab1->setAccessibleName(QStringLiteral("Plan sections 1 to 8"));
     m_ssTab3->setAccessibleName(QStringLiteral("Plan sections 9 to 16"));
     m_picture1->setAccessibleName(QStringLiteral("Statement panel of plan sections 1 to 8"));
@@ -280,9 +332,19 @@ void Form1::createControls()
 
 void Form1::arrangeTabOrder()
 {
-    const QWidget* order[] = {m_txtProductName,     m_txtMktPlan, m_txtFirstStatement,
-                              m_txtSecondStatement, m_ssTab1,     m_ssTab3,
-                              m_picture1,           m_picture2,   m_pushButton1};
+    // A hidden notes box is passed over.
+    const QWidget* order[] = {m_txtProductName,
+                              m_txtMktPlan,
+                              m_txtFirstStatement,
+                              m_txtFirstNotes,
+                              m_txtSecondStatement,
+                              m_txtSecondNotes,
+                              m_ssTab1,
+                              m_ssTab3,
+                              m_picture1,
+                              m_picture2,
+                              m_pushButton1,
+                              m_cmdNotes};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         QWidget::setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     }
@@ -325,6 +387,71 @@ void Form1::txtFirstStatement_Change()
 void Form1::txtSecondStatement_Change()
 {
     storeStatement(m_secondStatement);
+}
+
+void Form1::txtFirstNotes_Change()
+{
+    storeNotes(m_firstStatement);
+}
+
+void Form1::txtSecondNotes_Change()
+{
+    storeNotes(m_secondStatement);
+}
+
+void Form1::cmdNotes_Toggled(bool shown)
+{
+    for (StatementBox* statement : {&m_firstStatement, &m_secondStatement}) {
+        const int height =
+            statement->strip == PlanStrip::First ? kFirstStatementHeight : kSecondStatementHeight;
+        const QRect whole = twipsRect(120, 120, 11970, height);
+        statement->box->setGeometry(shown ? twipsRect(120, 120, 11970, statementHeightBesideNotes(height))
+                                          : whole);
+        statement->notes->setVisible(shown);
+    }
+    m_cmdNotes->setChecked(shown);
+    // The notes of the statement being written, or else of the first strip.
+    QPlainTextEdit* next = m_txtSecondStatement->hasFocus()                              ? m_txtSecondNotes
+                           : m_txtFirstNotes->hasFocus() || m_txtSecondNotes->hasFocus() ? nullptr
+                                                                                         : m_txtFirstNotes;
+    if (shown && next && isVisible()) {
+        next->setFocus(Qt::ShortcutFocusReason);
+    }
+}
+
+void Form1::showNotes(StatementBox& statement)
+{
+    const std::optional<PlanSection> section =
+        PlanSections::find(statement.strip, statement.tabs->currentIndex());
+    if (!section) {
+        return;
+    }
+    QString stored;
+    const bool read = readSetting(section->notesKey, stored);
+    statement.notesUnreadable = !read;
+    setUnreadable(statement.notes, !read);
+    // Showing notes writes nothing: a store without notes stays without them until some are typed.
+    statement.loadingNotes = true;
+    statement.notes->setPlainText(read ? StatementText::toEditorText(stored) : QString());
+    statement.loadingNotes = false;
+    statement.notes->setAccessibleName(QStringLiteral("Speaker notes: %1").arg(section->caption));
+    if (read) {
+        statement.notes->setPlaceholderText(
+            QStringLiteral("What to say while the %1 slide is shown").arg(section->caption));
+    }
+}
+
+void Form1::storeNotes(StatementBox& statement)
+{
+    if (statement.loadingNotes || statement.notesUnreadable) {
+        return;
+    }
+    const std::optional<PlanSection> section =
+        PlanSections::find(statement.strip, statement.tabs->currentIndex());
+    if (section) {
+        writeSetting(section->notesKey,
+                     StatementText::fromEditorText(statement.notes->document()->toRawText()));
+    }
 }
 
 void Form1::txtProductName_GotFocus()
@@ -370,10 +497,20 @@ void Form1::PushButton1_Click()
     if (!stop) {
         guard.step(102, [&] {
             LessonPlan::GenerateMarketPlan(
-                {automation(), LessonPlan::storedStatements(m_store),
-                 [this] { return m_txtProductName->text(); }, [this] { return m_txtMktPlan->text(); },
-                 m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder,
-                 QProcessEnvironment::systemEnvironment(), [this] { return m_closeRequested; }});
+                {.automation = automation(),
+                 .statement = LessonPlan::storedStatements(m_store),
+                 .productName = [this] { return m_txtProductName->text(); },
+                 .planTitle = [this] { return m_txtMktPlan->text(); },
+                 .programFolder =
+                     m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder,
+                 .environment = QProcessEnvironment::systemEnvironment(),
+                 .stopRequested = [this] { return m_closeRequested; },
+                 .notes = LessonPlan::storedStatements(m_store),
+                 .audiences =
+                     [this] {
+                         return Audiences::fromStored(
+                             m_store.GetSetting(kApplicationName, kProductTitle, kAudiencesKey));
+                     }});
         });
     } else {
         guard.step(110, [&] {
@@ -442,6 +579,7 @@ void Form1::showSection(StatementBox& statement)
             restorePlace(statement);
             // The same box serves every tab of its strip; its name says which section it holds.
             statement.box->setAccessibleName(QStringLiteral("Statement: %1").arg(section->caption));
+            showNotes(statement);
         } else {
             // Nothing is shown that did not come from the store, so nothing can be written over
             // the statement that could not be read.
@@ -449,6 +587,11 @@ void Form1::showSection(StatementBox& statement)
             statement.shownIndex = -1;
             statement.box->clear();
             setUnreadable(statement.box, true);
+            statement.notesUnreadable = true;
+            statement.loadingNotes = true;
+            statement.notes->clear();
+            statement.loadingNotes = false;
+            setUnreadable(statement.notes, true);
         }
     }
     if (statement.box->isEnabled() && statement.box->isVisible()) {

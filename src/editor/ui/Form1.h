@@ -82,6 +82,12 @@ public slots:
     void txtMktPlan_Change();
     void txtFirstStatement_Change();
     void txtSecondStatement_Change();
+    // The notes boxes under the statement boxes: each change is stored under the notes key of the
+    // strip's current section.
+    void txtFirstNotes_Change();
+    void txtSecondNotes_Change();
+    // The "Speaker Notes" button and Ctrl+Shift+N: shows or hides both notes boxes.
+    void cmdNotes_Toggled(bool shown);
 
     void txtProductName_GotFocus();
     void txtMktPlan_GotFocus();
@@ -132,6 +138,11 @@ private:
         // The section the box shows now, and where the user was in each section left this run.
         int shownIndex = -1;
         QHash<int, SectionPlace> places;
+        // The speaker notes of the section shown, under the statement box while notes are shown.
+        QPlainTextEdit* notes = nullptr;
+        // Set while the notes box is filled from the store, which is no edit to store back.
+        bool loadingNotes = false;
+        bool notesUnreadable = false;
     };
 
     void createControls();
@@ -142,6 +153,8 @@ private:
     void keepPlace(StatementBox& statement);
     void restorePlace(StatementBox& statement);
     void storeStatement(StatementBox& statement);
+    void showNotes(StatementBox& statement);
+    void storeNotes(StatementBox& statement);
     void setUnreadable(QLineEdit* box, bool unreadable);
     void setUnreadable(QPlainTextEdit* box, bool unreadable);
     void selectWholeText(QLineEdit* box);
@@ -171,6 +184,9 @@ private:
     PictureBox* m_picture2 = nullptr;
     QPlainTextEdit* m_txtFirstStatement = nullptr;
     QPlainTextEdit* m_txtSecondStatement = nullptr;
+    QPlainTextEdit* m_txtFirstNotes = nullptr;
+    QPlainTextEdit* m_txtSecondNotes = nullptr;
+    QPushButton* m_cmdNotes = nullptr;
 
     LineBox m_productName;
     LineBox m_planTitle;
@@ -200,6 +216,8 @@ private:
     QString m_spellingProblem;
     StatementSpelling* m_firstSpelling = nullptr;
     StatementSpelling* m_secondSpelling = nullptr;
+    StatementSpelling* m_firstNotesSpelling = nullptr;
+    StatementSpelling* m_secondNotesSpelling = nullptr;
     // The product name is checked again once the user pauses typing it.
     QTimer m_productNameSettled;
 

@@ -330,7 +330,7 @@ void HeadlessOffice::start()
             .arg(lastFailure, m_options.logFile));
 }
 
-void HeadlessOffice::savePresentation(const QString& fileName, DeckFormat format)
+void HeadlessOffice::savePresentation(const QString& fileName, DeckFormat format, bool notesPages)
 {
     const char* filter = format == DeckFormat::Pptx  ? "Impress MS PowerPoint 2007 XML"
                          : format == DeckFormat::Odp ? "impress8"
@@ -346,12 +346,18 @@ void HeadlessOffice::savePresentation(const QString& fileName, DeckFormat format
                                                                                 uno::UNO_QUERY);
             const uno::Reference<css::frame::XStorable> storable(presentation, uno::UNO_QUERY);
             if (storable.is()) {
+                const css::beans::PropertyValue notesOnly[] = {
+                    {"ExportNotesPages", 0, uno::Any(true), css::beans::PropertyState_DIRECT_VALUE},
+                    {"ExportOnlyNotesPages", 0, uno::Any(true), css::beans::PropertyState_DIRECT_VALUE}};
                 const css::beans::PropertyValue properties[] = {
                     {"FilterName", 0, uno::Any(rtl::OUString::createFromAscii(filter)),
                      css::beans::PropertyState_DIRECT_VALUE},
-                    {"Overwrite", 0, uno::Any(true), css::beans::PropertyState_DIRECT_VALUE}};
+                    {"Overwrite", 0, uno::Any(true), css::beans::PropertyState_DIRECT_VALUE},
+                    {"FilterData", 0, uno::Any(uno::Sequence<css::beans::PropertyValue>(notesOnly, 2)),
+                     css::beans::PropertyState_DIRECT_VALUE}};
+                const bool handout = notesPages && format == DeckFormat::Pdf;
                 storable->storeToURL(toOUString(url),
-                                     uno::Sequence<css::beans::PropertyValue>(properties, 2));
+                                     uno::Sequence<css::beans::PropertyValue>(properties, handout ? 3 : 2));
                 return;
             }
         }

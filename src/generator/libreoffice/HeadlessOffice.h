@@ -61,8 +61,9 @@ public:
     // fails instead of bringing up a visible one.
     om::Automation& automation();
     // Saves the presentation that the office has open to `fileName`, replacing that file.
-    // Throws om::AutomationError.
-    void savePresentation(const QString& fileName, DeckFormat format);
+    // With notesPages, a .pdf holds the notes pages (each slide with its notes beneath) instead
+    // of the slides. Throws om::AutomationError.
+    void savePresentation(const QString& fileName, DeckFormat format, bool notesPages = false);
     // Closes the office's documents without saving and asks it to end, so that it removes its
     // sockets and temporary files itself; kills it only when it does not end. Then removes
     // what of ours is left in /tmp. Waits until the office has gone.

@@ -22,6 +22,13 @@ public:
     // Makes this slide the one the presentation's window shows.
     void select() override;
     std::shared_ptr<om::Shape> addTable(int rows, int columns, const om::Rectangle& rectangle) override;
+    // The notes page's notes shape; one is placed on a notes page that has none.
+    std::shared_ptr<om::NotesPage> notesPage() override;
+    void remove() override;
+    // Through the office's own "move slide" commands, which act on the window's current slide.
+    void moveTo(int number) override;
+
+    const css::uno::Reference<css::drawing::XDrawPage>& page() const { return m_page; }
 
 private:
     std::shared_ptr<OfficeDocument> m_document;

@@ -23,6 +23,8 @@ class TextFrame : public om::TextFrame, public std::enable_shared_from_this<Text
 {
 public:
     // A cell's text frame names its row and column; a shape's has none (0).
+    // A cell's text frame names its row and column; a shape's has none (0). Position 0 is the
+    // body placeholder of the slide's notes page.
     TextFrame(std::shared_ptr<PptxPackage> package, std::shared_ptr<om::Shape> shape, int slide, int position,
               int row = 0, int column = 0)
         : m_package(std::move(package)), m_shape(std::move(shape)), m_slide(slide), m_position(position),
@@ -35,13 +37,18 @@ public:
 
     TextBody& body()
     {
+        if (m_position == 0) {
+            return m_package->notesText(m_slide);
+        }
         return m_row > 0 ? m_package->table(m_slide, m_position)->cell(m_row, m_column)
                          : *m_package->text(m_slide, m_position);
     }
     // A table is written whole with its slide, so its cells need no mark.
     void changed()
     {
-        if (m_row == 0) {
+        if (m_position == 0) {
+            m_package->notesTextChanged(m_slide);
+        } else if (m_row == 0) {
             m_package->textChanged(m_slide, m_position);
         }
     }
@@ -257,6 +264,65 @@ private:
     int m_column;
 };
 
+// The notes placeholder of a slide's notes page; its text lives in the notes slide, which the
+// package makes when the slide has none.
+class NotesBody : public om::Shape, public std::enable_shared_from_this<NotesBody>
+{
+public:
+    NotesBody(std::shared_ptr<PptxPackage> package, std::shared_ptr<om::Slide> slide, int number)
+        : m_package(std::move(package)), m_slide(std::move(slide)), m_number(number)
+    {
+    }
+
+    QString name() const override { return QStringLiteral("Notes Placeholder"); }
+    std::shared_ptr<om::TextFrame> textFrame() override
+    {
+        m_package->notesText(m_number);
+        return std::make_shared<TextFrame>(m_package, shared_from_this(), m_number, 0);
+    }
+    std::shared_ptr<om::Slide> parent() override { return m_slide; }
+    om::Rectangle rectangle() override
+    {
+        throw om::AutomationError(QStringLiteral("The notes placeholder is placed by the notes master."));
+    }
+    void setRectangle(const om::Rectangle&) override
+    {
+        throw om::AutomationError(QStringLiteral("The notes placeholder is placed by the notes master."));
+    }
+    bool hasTable() override { return false; }
+    std::shared_ptr<om::Table> table() override
+    {
+        throw om::AutomationError(QStringLiteral("The notes hold no table."));
+    }
+    std::shared_ptr<om::Shape> duplicate() override
+    {
+        throw om::AutomationError(QStringLiteral("The notes placeholder is not copied."));
+    }
+
+private:
+    std::shared_ptr<PptxPackage> m_package;
+    std::shared_ptr<om::Slide> m_slide;
+    int m_number;
+};
+
+class NotesPage : public om::NotesPage
+{
+public:
+    NotesPage(std::shared_ptr<PptxPackage> package, std::shared_ptr<om::Slide> slide, int number)
+        : m_package(std::move(package)), m_slide(std::move(slide)), m_number(number)
+    {
+    }
+    std::shared_ptr<om::Shape> bodyPlaceholder() override
+    {
+        return std::make_shared<NotesBody>(m_package, m_slide, m_number);
+    }
+
+private:
+    std::shared_ptr<PptxPackage> m_package;
+    std::shared_ptr<om::Slide> m_slide;
+    int m_number;
+};
+
 class Cell : public om::Cell
 {
 public:
@@ -388,6 +454,22 @@ public:
         return added(m_package->group(m_number, positions));
     }
 
+    std::shared_ptr<om::NotesPage> notesPage() override
+    {
+        return std::make_shared<NotesPage>(m_package, shared_from_this(), m_number);
+    }
+
+    // A deck of fewer slides is made by an office (DeckCommand sends such decks there).
+    void remove() override
+    {
+        throw om::AutomationError(
+            QStringLiteral("Slides are not deleted from a .pptx file without an office."));
+    }
+    void moveTo(int) override
+    {
+        throw om::AutomationError(QStringLiteral("Slides are not moved in a .pptx file without an office."));
+    }
+
 private:
     std::shared_ptr<om::Shape> added(int position)
     {
@@ -411,6 +493,22 @@ public:
                                           .arg(m_package->slideCount()));
         }
         return std::make_shared<Slide>(m_package, number);
+    }
+
+    int slideCount() const override { return m_package->slideCount(); }
+
+    void addNamedSlideShow(const QString& name, const std::vector<int>& slides) override
+    {
+        m_package->addCustomShow(name, slides);
+    }
+
+    std::vector<om::NamedSlideShow> namedSlideShows() override
+    {
+        std::vector<om::NamedSlideShow> shows;
+        for (const auto& [name, slides] : m_package->customShows()) {
+            shows.push_back({name, slides});
+        }
+        return shows;
     }
 
 private:

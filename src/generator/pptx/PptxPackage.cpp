@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <pugixml.hpp>
+#include <set>
 #include <sstream>
 #include <tuple>
 #include <unistd.h>
@@ -130,6 +131,183 @@ QString relationshipsOf(const QString& part)
     return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
 }
 
+// The target that leads from a part in `folder` to `part`, as relationships write it.
+QString relativeTarget(const QString& folder, const QString& part)
+{
+    const QStringList from = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringList to = part.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    qsizetype common = 0;
+    while (common < from.size() && common + 1 < to.size() && from[common] == to[common]) {
+        ++common;
+    }
+    QStringList target;
+    for (qsizetype i = common; i < from.size(); ++i) {
+        target << QStringLiteral("..");
+    }
+    return (target + to.mid(common)).join(QLatin1Char('/'));
+}
+
+const char* const kRelationshipTypes = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const char* const kRelationshipsNamespace =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const char* const kPackageRelationships = "http://schemas.openxmlformats.org/package/2006/relationships";
+const QString kNotesSlideType =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.notesSlide+xml");
+const QString kNotesMasterType =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.notesMaster+xml");
+const QString kThemeType = QStringLiteral("application/vnd.openxmlformats-officedocument.theme+xml");
+const char* const kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+const char* const kNamespaces =
+    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"";
+
+// A notes page as presentation programs lay it out: the slide's picture above, the notes below,
+// both placeholders taking their place from the notes master.
+QByteArray notesSlideXml()
+{
+    return QByteArray(kDeclaration) + "<p:notes " + kNamespaces +
+           "><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" "
+           "name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+           "<p:grpSpPr/><p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Slide Image Placeholder 1\"/><p:cNvSpPr>"
+           "<a:spLocks noGrp=\"1\" noRot=\"1\" noChangeAspect=\"1\"/></p:cNvSpPr><p:nvPr><p:ph "
+           "type=\"sldImg\"/>"
+           "</p:nvPr></p:nvSpPr><p:spPr/></p:sp><p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"Notes Placeholder "
+           "2\"/>"
+           "<p:cNvSpPr><a:spLocks noGrp=\"1\"/></p:cNvSpPr><p:nvPr><p:ph type=\"body\" idx=\"1\"/></p:nvPr>"
+           "</p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:endParaRPr lang=\"en-US\"/></a:p>"
+           "</p:txBody></p:sp></p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:notes>";
+}
+
+QByteArray placeholderXml(int id, const char* name, const char* type, const char* locks, qint64 x, qint64 y,
+                          qint64 cx, qint64 cy, const char* rest)
+{
+    return QStringLiteral(
+               "<p:sp><p:nvSpPr><p:cNvPr id=\"%1\" name=\"%2\"/><p:cNvSpPr><a:spLocks %3/></p:cNvSpPr>"
+               "<p:nvPr><p:ph type=\"%4\" idx=\"%5\"/></p:nvPr></p:nvSpPr><p:spPr><a:xfrm>"
+               "<a:off x=\"%6\" y=\"%7\"/><a:ext cx=\"%8\" cy=\"%9\"/></a:xfrm><a:prstGeom prst=\"rect\">"
+               "<a:avLst/></a:prstGeom></p:spPr>")
+               .arg(id)
+               .arg(QString::fromUtf8(name), QString::fromUtf8(locks), QString::fromUtf8(type))
+               .arg(id)
+               .arg(x)
+               .arg(y)
+               .arg(cx)
+               .arg(cy)
+               .toUtf8() +
+           rest + "</p:sp>";
+}
+
+// The notes master added to a template that has none: the slide's picture in the upper half,
+// the notes in the lower, both inset by an eighth of the page's width, text in the theme's
+// body font at 12 points.
+QByteArray notesMasterXml(qint64 width, qint64 height)
+{
+    const qint64 inset = width / 8;
+    return QByteArray(kDeclaration) + "<p:notesMaster " + kNamespaces +
+           "><p:cSld><p:bg><p:bgRef idx=\"1001\"><a:schemeClr "
+           "val=\"bg1\"/></p:bgRef></p:bg><p:spTree><p:nvGrpSpPr>"
+           "<p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>" +
+           placeholderXml(2, "Slide Image Placeholder 1", "sldImg",
+                          "noGrp=\"1\" noRot=\"1\" noChangeAspect=\"1\"", inset, height / 8,
+                          width - 2 * inset, height * 3 / 8, "") +
+           placeholderXml(
+               3, "Notes Placeholder 2", "body", "noGrp=\"1\"", inset, height * 9 / 16, width - 2 * inset,
+               height * 3 / 8,
+               "<p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:endParaRPr lang=\"en-US\"/></a:p></p:txBody>") +
+           "</p:spTree></p:cSld><p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" "
+           "accent1=\"accent1\" "
+           "accent2=\"accent2\" accent3=\"accent3\" accent4=\"accent4\" accent5=\"accent5\" "
+           "accent6=\"accent6\" "
+           "hlink=\"hlink\" folHlink=\"folHlink\"/><p:notesStyle><a:lvl1pPr marL=\"0\" algn=\"l\"><a:defRPr "
+           "sz=\"1200\">"
+           "<a:solidFill><a:schemeClr val=\"tx1\"/></a:solidFill><a:latin typeface=\"+mn-lt\"/><a:ea "
+           "typeface=\"+mn-ea\"/>"
+           "<a:cs typeface=\"+mn-cs\"/></a:defRPr></a:lvl1pPr></p:notesStyle></p:notesMaster>";
+}
+
+QByteArray relationshipsXml(const std::vector<std::pair<QString, QString>>& typesAndTargets)
+{
+    QByteArray xml = QByteArray(kDeclaration) + "<Relationships xmlns=\"" + kPackageRelationships + "\">";
+    int id = 0;
+    for (const auto& [type, target] : typesAndTargets) {
+        pugi::xml_document one;
+        pugi::xml_node relationship = one.append_child("Relationship");
+        relationship.append_attribute("Id") = QStringLiteral("rId%1").arg(++id).toUtf8().constData();
+        relationship.append_attribute("Type") = (kRelationshipTypes + type.toStdString()).c_str();
+        relationship.append_attribute("Target") = target.toUtf8().constData();
+        xml += QByteArray::fromStdString(printed(relationship));
+    }
+    return xml + "</Relationships>";
+}
+
+QByteArray savedXml(const pugi::xml_document& document)
+{
+    std::ostringstream out;
+    document.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+    return QByteArray::fromStdString(out.str());
+}
+
+// Adds a relationship to a parsed relationships part and returns its id, one not yet taken.
+QString addRelationship(pugi::xml_document& relationships, const QString& type, const QString& target)
+{
+    std::set<std::string> taken;
+    for (pugi::xml_node relationship : relationships.document_element().children()) {
+        taken.insert(relationship.attribute("Id").as_string());
+    }
+    int number = 1;
+    while (taken.count(QStringLiteral("rId%1").arg(number).toStdString())) {
+        ++number;
+    }
+    const QString id = QStringLiteral("rId%1").arg(number);
+    pugi::xml_node relationship = relationships.document_element().append_child("Relationship");
+    relationship.append_attribute("Id") = id.toUtf8().constData();
+    relationship.append_attribute("Type") = (kRelationshipTypes + type.toStdString()).c_str();
+    relationship.append_attribute("Target") = target.toUtf8().constData();
+    return id;
+}
+
+// The element's qualified name in the prefix its parent's namespace uses, "p:custShowLst".
+std::string sameNamespace(const pugi::xml_node& parent, const char* name)
+{
+    const std::string parentName = parent.name();
+    const size_t colon = parentName.find(':');
+    return colon == std::string::npos ? name : parentName.substr(0, colon + 1) + name;
+}
+
+// The prefix bound to the relationships namespace on the root, declared there when missing.
+std::string relationshipsPrefix(pugi::xml_node root)
+{
+    for (pugi::xml_attribute attribute = root.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+        const std::string name = attribute.name();
+        if (name.rfind("xmlns:", 0) == 0 && std::strcmp(attribute.value(), kRelationshipsNamespace) == 0) {
+            return name.substr(6);
+        }
+    }
+    root.append_attribute("xmlns:r") = kRelationshipsNamespace;
+    return "r";
+}
+
+// Puts `element` among the presentation's children where the schema's sequence wants it: before
+// the first of the children that must follow it.
+pugi::xml_node insertInOrder(pugi::xml_node root, const char* element,
+                             std::initializer_list<const char*> following)
+{
+    if (pugi::xml_node existing = child(root, element)) {
+        return existing;
+    }
+    const std::string name = sameNamespace(root, element);
+    for (pugi::xml_node node : root.children()) {
+        for (const char* later : following) {
+            if (node.type() == pugi::node_element && std::strcmp(localName(node), later) == 0) {
+                return root.insert_child_before(name.c_str(), node);
+            }
+        }
+    }
+    return root.append_child(name.c_str());
+}
+
 } // namespace
 
 struct PptxPackage::Archive
@@ -194,6 +372,8 @@ struct PptxPackage::Archive
         }
     }
 
+    bool has(const QString& part) const { return zip_name_locate(zip, part.toUtf8().constData(), 0) >= 0; }
+
     // The target of the part's relationship with the given id, or of the first one whose type
     // ends in the given word when id is empty. The relationships were parsed once, when the
     // package was checked; a target outside the package is never a part.
@@ -241,6 +421,13 @@ struct PptxPackage::Slide
     // Shapes were added or moved: the slide is written from its parsed tree.
     bool restructured = false;
     std::vector<Shape> shapes;
+    // The slide's relationship id in the presentation part.
+    QString relationshipId;
+    // The notes page (a slide of its own kind), its body placeholder's position, and whether
+    // the page was made here rather than read from the template.
+    std::unique_ptr<Slide> notes;
+    int notesBody = 0;
+    bool notesMade = false;
 };
 
 PptxPackage::PptxPackage(const QByteArray& bytes) : m_archive(std::make_unique<Archive>())
@@ -297,6 +484,7 @@ void PptxPackage::opened(zip_error_t* error)
         const QString id = QString::fromUtf8(prefixedAttribute(entry, "id").as_string());
         auto slide = std::make_unique<Slide>();
         slide->part = m_archive->target(presentation, id);
+        slide->relationshipId = id;
         m_slides.push_back(std::move(slide));
     }
 }
@@ -316,6 +504,14 @@ PptxPackage::Slide& PptxPackage::slide(int number)
     Slide& slide = *m_slides[size_t(number - 1)];
     if (!slide.loaded) {
         slide.xml = m_archive->read(slide.part);
+        load(slide);
+    }
+    return slide;
+}
+
+void PptxPackage::load(Slide& slide)
+{
+    {
         m_archive->parse(slide.document, slide.xml, slide.part);
         for (const pugi::xml_node& node : shapeNodes(slide.document)) {
             Slide::Shape shape;
@@ -331,7 +527,259 @@ PptxPackage::Slide& PptxPackage::slide(int number)
         }
         slide.loaded = true;
     }
-    return slide;
+}
+
+TextBody& PptxPackage::notesText(int number)
+{
+    Slide& owner = slide(number);
+    if (!owner.notes) {
+        auto notes = std::make_unique<Slide>();
+        pugi::xml_document relationships;
+        const QString relationshipsPart = relationshipsOf(owner.part);
+        if (m_archive->has(relationshipsPart)) {
+            m_archive->parse(relationships, m_archive->read(relationshipsPart), relationshipsPart);
+        }
+        for (pugi::xml_node relationship : relationships.document_element().children()) {
+            if (QString::fromUtf8(relationship.attribute("Type").as_string())
+                    .endsWith(QStringLiteral("/notesSlide"))) {
+                notes->part = resolve(folderOf(owner.part),
+                                      QString::fromUtf8(relationship.attribute("Target").as_string()));
+            }
+        }
+        if (notes->part.isEmpty()) {
+            notes->xml = notesSlideXml();
+            owner.notesMade = true;
+        } else {
+            notes->xml = m_archive->read(notes->part);
+        }
+        load(*notes);
+        for (size_t i = 0; i < notes->shapes.size() && owner.notesBody == 0; ++i) {
+            for (pugi::xml_node properties : notes->shapes[i].node.children()) {
+                const pugi::xml_node placeholder = child(child(properties, "nvPr"), "ph");
+                if (placeholder && std::strcmp(placeholder.attribute("type").as_string(), "body") == 0 &&
+                    notes->shapes[i].txBody) {
+                    owner.notesBody = int(i) + 1;
+                }
+            }
+        }
+        if (owner.notesBody == 0) {
+            fail(QStringLiteral("The notes page of slide %1 has no placeholder for notes text.").arg(number));
+        }
+        owner.notes = std::move(notes);
+    }
+    Slide::Shape& body = owner.notes->shapes[size_t(owner.notesBody - 1)];
+    if (!body.text) {
+        body.text = std::make_unique<TextBody>(readParagraphs(body.txBody));
+    }
+    return *body.text;
+}
+
+void PptxPackage::notesTextChanged(int number)
+{
+    Slide& owner = slide(number);
+    notesText(number);
+    owner.notes->shapes[size_t(owner.notesBody - 1)].changed = true;
+}
+
+void PptxPackage::addCustomShow(const QString& name, const std::vector<int>& slides)
+{
+    std::vector<QString> ids;
+    for (const int number : slides) {
+        if (number < 1 || number > slideCount()) {
+            fail(
+                QStringLiteral("The presentation has no slide %1; it has %2.").arg(number).arg(slideCount()));
+        }
+        ids.push_back(m_slides[size_t(number - 1)]->relationshipId);
+    }
+    m_addedShows.emplace_back(name, ids);
+}
+
+std::vector<std::pair<QString, std::vector<int>>> PptxPackage::customShows()
+{
+    const auto numbersOf = [&](const std::vector<QString>& ids) {
+        std::vector<int> numbers;
+        for (const QString& id : ids) {
+            for (size_t i = 0; i < m_slides.size(); ++i) {
+                if (m_slides[i]->relationshipId == id) {
+                    numbers.push_back(int(i) + 1);
+                }
+            }
+        }
+        return numbers;
+    };
+    std::vector<std::pair<QString, std::vector<int>>> shows;
+    pugi::xml_document document;
+    m_archive->parse(document, m_archive->read(m_presentationPart), m_presentationPart);
+    for (pugi::xml_node show : child(document.document_element(), "custShowLst").children()) {
+        std::vector<QString> ids;
+        for (pugi::xml_node entry : child(show, "sldLst").children()) {
+            ids.push_back(QString::fromUtf8(prefixedAttribute(entry, "id").as_string()));
+        }
+        shows.emplace_back(QString::fromUtf8(show.attribute("name").as_string()), numbersOf(ids));
+    }
+    for (const auto& [name, ids] : m_addedShows) {
+        shows.emplace_back(name, numbersOf(ids));
+    }
+    return shows;
+}
+
+QString PptxPackage::unusedPartName(const QString& pattern, const std::map<QString, QByteArray>& taken) const
+{
+    for (int number = 1;; ++number) {
+        const QString name = pattern.arg(number);
+        if (!m_archive->has(name) && !taken.count(name) && !m_newParts.count(name)) {
+            return name;
+        }
+    }
+}
+
+// The parts that notes pages and custom shows add or change: new notes slides with their
+// relationships, the slides' relationships that lead to them, a notes master (with a theme of
+// its own) when the template has none, the presentation part and the content types. A package
+// with neither gets nothing here, so its bytes stay as they were.
+std::map<QString, QByteArray> PptxPackage::notesParts(std::map<QString, QByteArray>& replaced)
+{
+    std::map<QString, QByteArray> added;
+    std::vector<Slide*> made;
+    for (const std::unique_ptr<Slide>& slide : m_slides) {
+        if (!slide->notes) {
+            continue;
+        }
+        const bool changed =
+            std::any_of(slide->notes->shapes.begin(), slide->notes->shapes.end(),
+                        [](const Slide::Shape& shape) { return shape.changed && shape.text; });
+        if (!changed) {
+            continue;
+        }
+        if (slide->notesMade) {
+            made.push_back(slide.get());
+        } else {
+            replaced[slide->notes->part] = rewrittenSlide(*slide->notes);
+        }
+    }
+    if (made.empty() && m_addedShows.empty()) {
+        return added;
+    }
+
+    // Parts the charts changed or added already are changed further from where the charts left
+    // them, and kept where the charts put them.
+    const auto current = [&](const QString& part) {
+        if (const auto found = replaced.find(part); found != replaced.end()) {
+            return found->second;
+        }
+        if (const auto found = m_newParts.find(part); found != m_newParts.end()) {
+            return found->second;
+        }
+        return m_archive->read(part);
+    };
+    const auto store = [&](const QString& part, const QByteArray& xml) {
+        if (const auto found = m_newParts.find(part); found != m_newParts.end()) {
+            found->second = xml;
+        } else {
+            replaced[part] = xml;
+        }
+    };
+
+    pugi::xml_document presentation;
+    m_archive->parse(presentation, current(m_presentationPart), m_presentationPart);
+    const pugi::xml_node root = presentation.document_element();
+    const std::string r = relationshipsPrefix(root);
+    pugi::xml_document contentTypes;
+    const QString contentTypesPart = QStringLiteral("[Content_Types].xml");
+    m_archive->parse(contentTypes, current(contentTypesPart), contentTypesPart);
+    const auto override = [&](const QString& part, const QString& type) {
+        pugi::xml_node entry = contentTypes.document_element().append_child("Override");
+        entry.append_attribute("PartName") = (QLatin1Char('/') + part).toUtf8().constData();
+        entry.append_attribute("ContentType") = type.toUtf8().constData();
+    };
+
+    if (!made.empty()) {
+        QString master;
+        if (const pugi::xml_node entry = child(child(root, "notesMasterIdLst"), "notesMasterId")) {
+            master = m_archive->target(m_presentationPart,
+                                       QString::fromUtf8(prefixedAttribute(entry, "id").as_string()));
+        } else {
+            // The template has no notes master, which every notes page needs: one is added, with a
+            // copy of the template's first theme for its colours and fonts.
+            QString theme;
+            for (pugi::xml_node entry : contentTypes.document_element().children()) {
+                if (QString::fromUtf8(entry.attribute("ContentType").as_string()) == kThemeType) {
+                    theme = QString::fromUtf8(entry.attribute("PartName").as_string()).mid(1);
+                    break;
+                }
+            }
+            if (theme.isEmpty()) {
+                fail(QStringLiteral("The presentation has no theme for a notes master."));
+            }
+            master = unusedPartName(QStringLiteral("ppt/notesMasters/notesMaster%1.xml"), added);
+            const pugi::xml_node size = child(root, "notesSz");
+            const qint64 width = size.attribute("cx").as_llong(6858000);
+            const qint64 height = size.attribute("cy").as_llong(9144000);
+            added[master] = notesMasterXml(width, height);
+            const QString themeCopy = unusedPartName(QStringLiteral("ppt/theme/theme%1.xml"), added);
+            added[themeCopy] = m_archive->read(theme);
+            added[relationshipsOf(master)] =
+                relationshipsXml({{QStringLiteral("theme"), relativeTarget(folderOf(master), themeCopy)}});
+            override(master, kNotesMasterType);
+            override(themeCopy, kThemeType);
+
+            pugi::xml_document relationships;
+            const QString relationshipsPart = relationshipsOf(m_presentationPart);
+            m_archive->parse(relationships, current(relationshipsPart), relationshipsPart);
+            const QString id = pptx::addRelationship(relationships, QStringLiteral("notesMaster"),
+                                                     relativeTarget(folderOf(m_presentationPart), master));
+            store(relationshipsPart, savedXml(relationships));
+            pugi::xml_node list = insertInOrder(root, "notesMasterIdLst",
+                                                {"handoutMasterIdLst", "sldIdLst", "sldSz", "notesSz"});
+            list.append_child(sameNamespace(root, "notesMasterId").c_str())
+                .append_attribute((r + ":id").c_str()) = id.toUtf8().constData();
+        }
+        for (Slide* slide : made) {
+            const QString part = unusedPartName(QStringLiteral("ppt/notesSlides/notesSlide%1.xml"), added);
+            slide->notes->part = part;
+            added[part] = rewrittenSlide(*slide->notes);
+            added[relationshipsOf(part)] =
+                relationshipsXml({{QStringLiteral("notesMaster"), relativeTarget(folderOf(part), master)},
+                                  {QStringLiteral("slide"), relativeTarget(folderOf(part), slide->part)}});
+            override(part, kNotesSlideType);
+            pugi::xml_document relationships;
+            const QString relationshipsPart = relationshipsOf(slide->part);
+            m_archive->parse(relationships, current(relationshipsPart), relationshipsPart);
+            pptx::addRelationship(relationships, QStringLiteral("notesSlide"),
+                                  relativeTarget(folderOf(slide->part), part));
+            store(relationshipsPart, savedXml(relationships));
+        }
+        store(contentTypesPart, savedXml(contentTypes));
+    }
+
+    if (!m_addedShows.empty()) {
+        pugi::xml_node list = insertInOrder(
+            root, "custShowLst",
+            {"photoAlbum", "custDataLst", "kinsoku", "defaultTextStyle", "modifyVerifier", "extLst"});
+        unsigned id = 0;
+        for (pugi::xml_node show : list.children()) {
+            id = std::max(id, show.attribute("id").as_uint() + 1);
+        }
+        for (const auto& [name, ids] : m_addedShows) {
+            pugi::xml_node show = list.append_child(sameNamespace(root, "custShow").c_str());
+            // Characters XML cannot hold are left out of the name.
+            QString written;
+            for (const QChar c : name) {
+                if (c >= QLatin1Char(' ') || c == QLatin1Char('\t')) {
+                    written += c;
+                }
+            }
+            show.append_attribute("name") = written.toUtf8().constData();
+            show.append_attribute("id") = id++;
+            pugi::xml_node slides = show.append_child(sameNamespace(root, "sldLst").c_str());
+            for (const QString& slideId : ids) {
+                slides.append_child(sameNamespace(root, "sld").c_str())
+                    .append_attribute((r + ":id").c_str()) = slideId.toUtf8().constData();
+            }
+        }
+    }
+    replaced[m_presentationPart] = savedXml(presentation);
+    return added;
 }
 
 int PptxPackage::shapeCount(int number)
@@ -967,11 +1415,13 @@ std::map<QString, QByteArray> PptxPackage::rewrittenSlides()
     return replaced;
 }
 
-QString PptxPackage::addEntries(zip_t* out, const std::map<QString, QByteArray>& replaced)
+QString PptxPackage::addEntries(zip_t* out, const std::map<QString, QByteArray>& replaced,
+                                const std::map<QString, QByteArray>& added)
 {
     zip_t* in = m_archive->zip;
     const zip_int64_t entries = zip_get_num_entries(in, 0);
-    time_t mtime = 0;
+    time_t firstTime = 0;
+    time_t lastTime = 0;
     for (zip_int64_t index = 0; index < entries; ++index) {
         const char* name = zip_get_name(in, zip_uint64_t(index), ZIP_FL_ENC_RAW);
         zip_stat_t stat;
@@ -998,29 +1448,43 @@ QString PptxPackage::addEntries(zip_t* out, const std::map<QString, QByteArray>&
         zip_file_set_external_attributes(out, zip_uint64_t(added), 0, system, attributes);
         // The template's own times, never the clock's: the same plan gives the same bytes.
         zip_file_set_mtime(out, zip_uint64_t(added), stat.mtime, 0);
-        mtime = stat.mtime;
+        if (index == 0) {
+            firstTime = stat.mtime;
+        }
+        lastTime = stat.mtime;
     }
-    // Added parts come last, with the template's last time.
+    // Added charts and their workbooks come last, with the template's last time; the notes
+    // parts follow in name order with the first entry's time, for the same reason.
+    std::vector<std::tuple<QString, const QByteArray*, time_t>> newEntries;
     for (const auto& [name, content] : m_newParts) {
-        zip_source_t* source = zip_source_buffer(out, content.constData(), zip_uint64_t(content.size()), 0);
-        const QByteArray entry = name.toUtf8();
-        const zip_int64_t added =
-            source ? zip_file_add(out, entry.constData(), source, ZIP_FL_ENC_UTF_8) : -1;
-        if (added < 0) {
+        newEntries.emplace_back(name, &content, lastTime);
+    }
+    for (const auto& [name, content] : added) {
+        if (m_newParts.count(name) == 0) {
+            newEntries.emplace_back(name, &content, firstTime);
+        }
+    }
+    for (const auto& [name, content, time] : newEntries) {
+        const QByteArray entryName = name.toUtf8();
+        zip_source_t* source = zip_source_buffer(out, content->constData(), zip_uint64_t(content->size()), 0);
+        const zip_int64_t index =
+            source ? zip_file_add(out, entryName.constData(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
             if (source) {
                 zip_source_free(source);
             }
             return QStringLiteral("The part %1 cannot be written: %2")
                 .arg(name, QString::fromUtf8(zip_strerror(out)));
         }
-        zip_file_set_mtime(out, zip_uint64_t(added), mtime, 0);
+        zip_file_set_mtime(out, zip_uint64_t(index), time, 0);
     }
     return {};
 }
 
 QByteArray PptxPackage::save()
 {
-    const std::map<QString, QByteArray> replaced = rewrittenSlides();
+    std::map<QString, QByteArray> replaced = rewrittenSlides();
+    const std::map<QString, QByteArray> added = notesParts(replaced);
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -1033,7 +1497,7 @@ QByteArray PptxPackage::save()
         fail(QStringLiteral("No package could be made in memory."));
     }
     zip_source_keep(buffer);
-    QString problem = addEntries(out, replaced);
+    QString problem = addEntries(out, replaced, added);
     if (problem.isEmpty() && zip_close(out) != 0) {
         problem =
             QStringLiteral("The package could not be written: %1").arg(QString::fromUtf8(zip_strerror(out)));
@@ -1060,7 +1524,8 @@ QByteArray PptxPackage::save()
 
 void PptxPackage::saveAs(const QString& fileName)
 {
-    const std::map<QString, QByteArray> replaced = rewrittenSlides();
+    std::map<QString, QByteArray> replaced = rewrittenSlides();
+    const std::map<QString, QByteArray> added = notesParts(replaced);
     int code = 0;
     zip_t* out = zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!out) {
@@ -1070,7 +1535,7 @@ void PptxPackage::saveAs(const QString& fileName)
         zip_error_fini(&error);
         fail(QStringLiteral("%1 cannot be written: %2").arg(fileName, why));
     }
-    QString problem = addEntries(out, replaced);
+    QString problem = addEntries(out, replaced, added);
     if (problem.isEmpty() && zip_close(out) != 0) {
         problem =
             QStringLiteral("%1 could not be written: %2").arg(fileName, QString::fromUtf8(zip_strerror(out)));

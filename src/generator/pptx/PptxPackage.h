@@ -66,6 +66,18 @@ public:
     // Puts the shapes at the positions into one new group shape, where the first of them lies;
     // they keep their positions, and the group's is returned.
     int group(int slide, const std::vector<int>& positions);
+    // The text of the body placeholder on a slide's notes page: the template's notes slide when
+    // the slide has one, else one made now, with a notes master when the template has none.
+    // Throws when the slide's notes page has no body placeholder.
+    TextBody& notesText(int slide);
+    void notesTextChanged(int slide);
+
+    // A custom slide show of the slides given by number, in that order, written to the
+    // presentation part when the package is saved.
+    void addCustomShow(const QString& name, const std::vector<int>& slides);
+    // The template's custom shows and those added, slides by number; slides the presentation
+    // does not show are left out.
+    std::vector<std::pair<QString, std::vector<int>>> customShows();
 
     // The whole package as a zip, entries in the template's order with the template's times, so
     // the same template and the same texts always give the same bytes. Throws om::AutomationError.
@@ -79,9 +91,11 @@ public:
 private:
     void opened(zip_error* error);
     Slide& slide(int number);
+    void load(Slide& slide);
+    std::map<QString, QByteArray> notesParts(std::map<QString, QByteArray>& replaced);
+    QString unusedPartName(const QString& pattern, const std::map<QString, QByteArray>& taken) const;
     QByteArray rewrittenSlide(Slide& slide);
     std::map<QString, QByteArray> rewrittenSlides();
-    QString addEntries(zip* out, const std::map<QString, QByteArray>& replaced);
     unsigned freeShapeId(Slide& slide);
     pugi::xml_node addedShapeNode(Slide& slide, const char* kind);
     QString tableStyleId();
@@ -90,6 +104,8 @@ private:
     void addContentType(const QString& part, const QString& type, const QString& extension = {});
     std::map<QString, QByteArray> packageChanges();
     QString freePartName(const QString& folder, const QString& stem, const QString& extension);
+    QString addEntries(zip* out, const std::map<QString, QByteArray>& replaced,
+                       const std::map<QString, QByteArray>& added);
 
     struct Archive;
     std::unique_ptr<Archive> m_archive;
@@ -100,6 +116,8 @@ private:
     // type parts it changes for them, parsed when first changed.
     std::map<QString, QByteArray> m_newParts;
     std::map<QString, std::unique_ptr<pugi::xml_document>> m_changedXml;
+    // Custom shows added by addCustomShow, slides by their relationship ids.
+    std::vector<std::pair<QString, std::vector<QString>>> m_addedShows;
 };
 
 } // namespace deckwright::pptx

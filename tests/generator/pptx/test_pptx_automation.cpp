@@ -11,6 +11,7 @@
 #include "support/PptxReader.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -52,6 +53,48 @@ QByteArray slideOf(const QByteArray& body,
            "<p:sld xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
            "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"><p:cSld><p:spTree>" +
            body + "</p:spTree></p:cSld></p:sld>";
+}
+
+QByteArray unzipped(const QString& pptx, const QStringList& arguments)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), arguments + QStringList{pptx});
+    unzip.waitForFinished(30000);
+    return unzip.readAllStandardOutput();
+}
+
+// xmllint's verdict on one part against the Office Open XML schemas; empty when it is valid.
+QString schemaErrors(const QString& pptx, const QString& part, const QTemporaryDir& folder)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), pptx, QString(part).replace(QLatin1Char('['), QStringLiteral("[[]"))});
+    unzip.waitForFinished(30000);
+    const QString file = folder.filePath(QStringLiteral("part.xml"));
+    QFile out(file);
+    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    out.write(unzip.readAllStandardOutput());
+    out.close();
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                           qEnvironmentVariable("DECKWRIGHT_SOURCE_DIR") +
+                                               QStringLiteral("/../shared/ooxml-schemas/all.xsd"),
+                                           file});
+    lint.waitForFinished(60000);
+    return lint.exitCode() == 0
+               ? QString()
+               : part + QStringLiteral(": ") + QString::fromUtf8(lint.readAllStandardError());
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString notesOf(om::Presentation& presentation, int slide)
+{
+    return presentation.slide(slide)->notesPage()->bodyPlaceholder()->textFrame()->textRange()->text();
 }
 
 } // namespace
@@ -278,6 +321,52 @@ private slots:
             QCOMPARE(pptx::copyWithoutExternalLinks(path, copy).size(), 2);
             QCOMPARE(pptx::templateRefusal(copy, true), QString());
             QVERIFY(PptxAutomation::canFill(copy, &reason));
+        }
+    }
+
+    // Notes pages and custom shows are written with the notes master they need and read back as
+    // written; every part they add or change is valid, and the same deck comes out twice.
+    void notesAndShowsSurviveSaving()
+    {
+        QTemporaryDir folder;
+        const QString pricing =
+            QStringLiteral("Start with the list price.\r\n\r\nThen <the> & cup \x07price.");
+        QStringList decks;
+        for (const QString& name : {QStringLiteral("a.pptx"), QStringLiteral("b.pptx")}) {
+            PptxAutomation automation;
+            const auto presentation = automation.create()->open(programTemplate());
+            presentation->slide(12)->notesPage()->bodyPlaceholder()->textFrame()->textRange()->setText(
+                pricing);
+            presentation->slide(17)->notesPage()->bodyPlaceholder()->textFrame()->textRange()->setText(
+                "Firm.");
+            presentation->addNamedSlideShow(QStringLiteral("Board"), {1, 2, 12});
+            presentation->addNamedSlideShow(QStringLiteral("Sales & partners"), {1, 12, 13, 17});
+            decks << folder.filePath(name);
+            automation.savePresentation(decks.last());
+        }
+        QCOMPARE(bytesOf(decks[1]), bytesOf(decks[0]));
+
+        PptxAutomation reader;
+        const auto presentation = reader.create()->open(decks[0]);
+        QCOMPARE(notesOf(*presentation, 12), QString(pricing).remove(QChar(7)));
+        QCOMPARE(notesOf(*presentation, 17), QStringLiteral("Firm."));
+        QCOMPARE(notesOf(*presentation, 2), QString());
+        QCOMPARE(
+            presentation->namedSlideShows(),
+            (std::vector<om::NamedSlideShow>{{"Board", {1, 2, 12}}, {"Sales & partners", {1, 12, 13, 17}}}));
+
+        const QStringList parts = QString::fromUtf8(unzipped(decks[0], {QStringLiteral("-Z1")}))
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(parts.filter(QStringLiteral("notesSlides/")).size(), 4); // two parts, two .rels
+        QCOMPARE(parts.filter(QStringLiteral("notesMasters/")).size(), 2);
+        for (const QString& part : parts) {
+            if (part.contains(QStringLiteral("notes")) || part == QStringLiteral("ppt/presentation.xml") ||
+                part == QStringLiteral("[Content_Types].xml") ||
+                part.startsWith(QStringLiteral("ppt/_rels/")) ||
+                part == QStringLiteral("ppt/slides/_rels/slide12.xml.rels")) {
+                const QString errors = schemaErrors(decks[0], part, folder);
+                QVERIFY2(errors.isEmpty(), qPrintable(errors));
+            }
         }
     }
 

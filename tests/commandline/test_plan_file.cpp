@@ -250,6 +250,7 @@ private slots:
         QTest::newRow("one mark, other case") << QByteArray("# schedule") << true;
         QTest::newRow("three marks, capitals, indented") << QByteArray("   ### SCHEDULE") << true;
         QTest::newRow("a heading of no section") << QByteArray("### Detail") << false;
+        QTest::newRow("the notes heading") << QByteArray("### notes") << false;
         QTest::newRow("escaped by its writer") << QByteArray("\\## Schedule") << false;
         QTest::newRow("the caption as a plain line") << QByteArray("Schedule") << false;
     }

@@ -168,6 +168,48 @@ std::vector<Relationship> parseRelationships(const QByteArray& xml, const QStrin
     return relationships;
 }
 
+// How many elements of the given local name (any prefix) the XML bytes hold, counted in one pass
+// over the tags without parsing: the slide list of a presentation can be counted before any
+// reader spends time on each of its entries.
+qint64 elementsNamed(const QByteArray& xml, const QByteArray& localName)
+{
+    qint64 count = 0;
+    const char* at = xml.constData();
+    const char* const end = at + xml.size();
+    while ((at = static_cast<const char*>(std::memchr(at, '<', size_t(end - at))))) {
+        ++at;
+        const char* nameEnd = at;
+        while (nameEnd < end && *nameEnd != '>' && *nameEnd != '/' && *nameEnd != ' ' && *nameEnd != '\t' &&
+               *nameEnd != '\r' && *nameEnd != '\n') {
+            ++nameEnd;
+        }
+        const char* colon = static_cast<const char*>(std::memchr(at, ':', size_t(nameEnd - at)));
+        const char* local = colon ? colon + 1 : at;
+        if (nameEnd - local == localName.size() &&
+            std::memcmp(local, localName.constData(), size_t(localName.size())) == 0) {
+            ++count;
+        }
+        at = nameEnd;
+    }
+    return count;
+}
+
+// A presentation lists its slides in its main part (sldId in a .pptx, draw:page in an .odp);
+// every reader, the office among them, spends time on each entry, so a short file that lists
+// tens of thousands keeps it busy for minutes. Counted in every XML part, which also covers a
+// main part under an unusual name.
+void countSlides(const QString& name, const QByteArray& xml, qint64* slides)
+{
+    *slides += elementsNamed(xml, "sldId");
+    if (name.compare(QLatin1String("content.xml"), Qt::CaseInsensitive) == 0) {
+        *slides += elementsNamed(xml, "page");
+    }
+    if (*slides > Limits::kMostSlides) {
+        refuse(name,
+               QStringLiteral("lists more than %1 slides, more than any template").arg(Limits::kMostSlides));
+    }
+}
+
 zip_t* openArchive(const QString& fileName)
 {
     const int fd = openPackageFile(fileName);
@@ -304,6 +346,7 @@ CheckedPackage checkPackage(zip_t* archive)
     qint64 unpacked = 0;
     qint64 xml = 0;
     qint64 nodes = 0;
+    qint64 slides = 0;
     QSet<QString> names;
     for (zip_int64_t index = 0; index < entries; ++index) {
         zip_stat_t stat;
@@ -356,6 +399,7 @@ CheckedPackage checkPackage(zip_t* archive)
         if (const QString problem = xmlProblem(bytes, &partNodes); !problem.isEmpty()) {
             refuse(name, problem);
         }
+        countSlides(name, bytes, &slides);
         if (name.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive)) {
             nodes += partNodes;
             if (nodes > Limits::kMostNodes) {

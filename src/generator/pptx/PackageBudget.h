@@ -72,7 +72,8 @@ QString xmlProblem(const QByteArray& xml, qint64* nodes);
 
 // Checks every entry of an open zip package against the budget: entry names inside the
 // package (no "..", no absolute names, no duplicates), plain files only (no links), sizes,
-// encryption, and every XML part's bytes (xmlProblem). Parses every .rels part. Throws
+// encryption, every XML part's bytes (xmlProblem) and the number of slides the presentation
+// lists. Parses every .rels part. Throws
 // UnsafePackage saying which entry and why.
 CheckedPackage checkPackage(zip* archive);
 

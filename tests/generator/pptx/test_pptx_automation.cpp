@@ -244,6 +244,8 @@ private slots:
                                                  << "declares the encoding utf-16";
         QTest::newRow("a slide in Latin-1") << "latin-1"
                                             << "is not UTF-8 text";
+        QTest::newRow("a slide list of 32,000 entries") << "slides"
+                                                        << "lists more than 1000 slides";
         QTest::newRow("a DOCTYPE with an external entity") << "doctype"
                                                            << "declares a document type";
         QTest::newRow("an entry above the package") << "../up.xml"
@@ -281,6 +283,14 @@ private slots:
             made = templateWith(
                 path, slide,
                 slideOf("<p:sp><p:txBody><a:p><a:r><a:t>caf\xe9</a:t></a:r></a:p></p:txBody></p:sp>"));
+        } else if (kind == "slides") {
+            // 309 KB packed; an office spends minutes on such a list.
+            made = templateWith(
+                path, "ppt/presentation.xml",
+                "<p:presentation xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/"
+                "main\"><p:sldIdLst>" +
+                    QByteArray("<p:sldId id=\"256\" r:id=\"rId2\"/>").repeated(32000) +
+                    "</p:sldIdLst></p:presentation>");
         } else if (kind == "doctype") {
             made = templateWith(
                 path, slide,

@@ -3,10 +3,11 @@
 #include "commandline/Commands.h"
 #include "generator/StatementMarkdown.h"
 #include "plan/PlanSections.h"
+#include "plan/ShownText.h"
 #include "shell/SettingsStore.h"
 #include "spelling/SpellChecker.h"
 
-#include <QRegularExpression>
+#include <QSet>
 #include <QTextStream>
 #include <algorithm>
 
@@ -16,21 +17,32 @@ namespace {
 constexpr int kSlides = PlanSections::kFirstSectionSlide + PlanSections::kSectionCount - 1;
 
 // The distinct misspelt words of `text`; in a text of several lines each with the first line it
-// stands in (from 1).
+// stands in (from 1). The lines are taken one at a time and the words seen kept in a set, so a
+// statement of millions of lines or tens of thousands of distinct words costs its length.
 QStringList misspelt(const SpellChecker& checker, const QString& text)
 {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    QStringList words;
+    QSet<QString> words;
     QStringList found;
-    const QStringList lines = text.split(lineBreak);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        for (const WordSpan& span : checker.misspellings(lines[i])) {
-            const QString word = lines[i].mid(span.start, span.length);
+    const bool severalLines = text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+    qsizetype start = 0;
+    for (int number = 1; start <= text.size(); ++number) {
+        qsizetype end = start;
+        while (end < text.size() && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n')) {
+            ++end;
+        }
+        const QString line = text.mid(start, end - start);
+        for (const WordSpan& span : line.isEmpty() ? QList<WordSpan>() : checker.misspellings(line)) {
+            const QString word = line.mid(span.start, span.length);
             if (!words.contains(word)) {
-                words.append(word);
-                found.append(lines.size() > 1 ? QStringLiteral("%1 (line %2)").arg(word).arg(i + 1) : word);
+                words.insert(word);
+                const QString shown = shownText(word);
+                found.append(severalLines ? QStringLiteral("%1 (line %2)").arg(shown).arg(number) : shown);
             }
         }
+        // CR LF, a lone CR and a lone LF each end one line.
+        const bool pair = end + 1 < text.size() && text.at(end) == QLatin1Char('\r') &&
+                          text.at(end + 1) == QLatin1Char('\n');
+        start = end + (pair ? 2 : 1);
     }
     return found;
 }

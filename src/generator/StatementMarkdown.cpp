@@ -5,6 +5,7 @@
 #include "plan/PlanSections.h"
 
 #include <QRegularExpression>
+#include <QStringTokenizer>
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -271,10 +272,13 @@ QList<MarkdownFinding> unrenderedMarkdown(const Plan& plan)
         if (statement == plan.statements.end()) {
             continue;
         }
-        const QStringList lines = statementLines(statement->second);
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (const QString what = unrenderedMarkdown(lines[i]); !what.isEmpty()) {
-                findings.append({section.slide, section.caption, int(i + 1), what});
+        // Line by line, without a list of them all: a statement may hold millions.
+        int number = 0;
+        for (const QStringView line : QStringView(statement->second).tokenize(u"\r\n")) {
+            ++number;
+            if (const QString what = line.isEmpty() ? QString() : unrenderedMarkdown(line.toString());
+                !what.isEmpty()) {
+                findings.append({section.slide, section.caption, number, what});
             }
         }
     }

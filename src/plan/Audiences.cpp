@@ -1,6 +1,7 @@
 #include "plan/Audiences.h"
 
 #include "plan/PlanSections.h"
+#include "plan/ShownText.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -36,7 +37,7 @@ QString quotedNames(const std::vector<Audience>& audiences)
 {
     QStringList names;
     for (const Audience& audience : audiences) {
-        names << QStringLiteral("\"%1\"").arg(audience.name);
+        names << QStringLiteral("\"%1\"").arg(shownText(audience.name));
     }
     return names.join(QStringLiteral(", "));
 }

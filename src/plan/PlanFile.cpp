@@ -2,6 +2,7 @@
 
 #include "plan/Audiences.h"
 #include "plan/PlanSections.h"
+#include "plan/ShownText.h"
 
 #include <QByteArrayList>
 #include <QIODevice>
@@ -219,7 +220,7 @@ QString unknownSection(const QString& caption)
     const QString guess =
         nearest ? QStringLiteral("did you mean \"%1\"? The").arg(nearest->caption) : QStringLiteral("the");
     return QStringLiteral("\"%1\" is not a section of the plan; %2 sections are %3")
-        .arg(caption, guess, knownCaptions());
+        .arg(shownText(caption), guess, knownCaptions());
 }
 
 const PlanSection* sectionByKey(const QString& key)
@@ -248,8 +249,8 @@ Audience audienceOf(const QString& line, int number)
     }
     const QString captions = rest.mid(colon + 1);
     if (captions.trimmed().isEmpty()) {
-        throw PlanFileError(number,
-                            QStringLiteral("the audience \"%1\" names no section").arg(audience.name));
+        throw PlanFileError(
+            number, QStringLiteral("the audience \"%1\" names no section").arg(shownText(audience.name)));
     }
     for (const QString& part : captions.split(QLatin1Char(','))) {
         const QString caption = part.trimmed();
@@ -257,7 +258,7 @@ Audience audienceOf(const QString& line, int number)
             throw PlanFileError(number,
                                 QStringLiteral("the audience \"%1\" has an empty section name between "
                                                "commas")
-                                    .arg(audience.name));
+                                    .arg(shownText(audience.name)));
         }
         const PlanSection* section = sectionByCaption(caption);
         if (!section) {
@@ -266,44 +267,96 @@ Audience audienceOf(const QString& line, int number)
         if (std::find(audience.sections.begin(), audience.sections.end(), section->key) !=
             audience.sections.end()) {
             throw PlanFileError(number, QStringLiteral("the audience \"%1\" names the section \"%2\" twice")
-                                            .arg(audience.name, section->caption));
+                                            .arg(shownText(audience.name), section->caption));
         }
         audience.sections.push_back(section->key);
     }
     return audience;
 }
 
-// The file's lines as text, each without its line end. A line that is not valid UTF-8 is
-// refused with its number rather than read with replacement characters, which would change
-// the plan without anyone noticing. Only the file's very first bytes may be a byte order mark;
-// at the start of any later line U+FEFF is text and is kept.
-QStringList textLines(const QByteArray& contents)
+// The file's lines as text, each without its line end, decoded one at a time: a file of
+// millions of short lines would take gigabytes if every line were held, once as bytes and once
+// as text. A line that is not valid UTF-8 is refused with its number rather than read with
+// replacement characters, which would change the plan without anyone noticing. Only the file's
+// very first bytes may be a byte order mark; at the start of any later line U+FEFF is text and
+// is kept.
+class TextLines
 {
-    QByteArray bytes = contents;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        bytes.remove(0, 3);
-    }
-    QByteArrayList raw = bytes.split('\n');
-    if (!raw.isEmpty() && raw.last().isEmpty()) {
-        raw.removeLast(); // the line end of the last line starts no new line
-    }
-    QStringList lines;
-    lines.reserve(raw.size());
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        QByteArray& line = raw[i];
-        if (line.endsWith('\r')) {
-            line.chop(1);
+public:
+    explicit TextLines(const QByteArray& contents) : m_bytes(contents)
+    {
+        if (m_bytes.startsWith("\xEF\xBB\xBF")) {
+            m_at = 3;
         }
+    }
+
+    // The next line into *line; false at the end. The line end of the last line starts no new
+    // line.
+    bool next(QString* line)
+    {
+        if (m_at >= m_bytes.size()) {
+            return false;
+        }
+        qsizetype end = m_bytes.indexOf('\n', m_at);
+        if (end < 0) {
+            end = m_bytes.size();
+        }
+        QByteArrayView bytes(m_bytes.constData() + m_at, end - m_at);
+        if (bytes.endsWith('\r')) {
+            bytes.chop(1);
+        }
+        m_at = end + 1;
+        ++m_number;
         QStringDecoder decoder(QStringDecoder::Utf8,
                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        QString text = decoder.decode(line);
+        *line = decoder.decode(bytes);
         if (decoder.hasError()) {
-            throw PlanFileError(int(i + 1), QStringLiteral("the text is not valid UTF-8"));
+            throw PlanFileError(m_number, QStringLiteral("the text is not valid UTF-8"));
         }
-        lines << text;
+        return true;
     }
-    return lines;
-}
+
+    // Of the line last given, counted from 1; 0 before the first.
+    int number() const { return m_number; }
+
+private:
+    const QByteArray& m_bytes;
+    qsizetype m_at = 0;
+    int m_number = 0;
+};
+
+// One section's text as its lines come: decoded and joined with CR LF, less the one empty line
+// the writer puts after every statement to keep the sections apart.
+class StatementText
+{
+public:
+    void add(const QString& line)
+    {
+        if (m_lines > 0) {
+            m_text += kLineBreak;
+        }
+        m_text += decodeLine(line);
+        ++m_lines;
+        m_lastEmpty = line.isEmpty();
+    }
+
+    QString take()
+    {
+        if (m_lastEmpty && m_lines > 1) {
+            m_text.chop(kLineBreak.size());
+        }
+        QString text = std::move(m_text);
+        m_text.clear();
+        m_lines = 0;
+        m_lastEmpty = false;
+        return text;
+    }
+
+private:
+    QString m_text;
+    qsizetype m_lines = 0;
+    bool m_lastEmpty = false;
+};
 
 // A labelled line of the file's head: the text after the label and one space, decoded.
 std::optional<QString> labelledValue(const QString& line, const QString& label)
@@ -316,19 +369,6 @@ std::optional<QString> labelledValue(const QString& line, const QString& label)
         value.remove(0, 1);
     }
     return decodeLine(value);
-}
-
-// The statement of one section: its lines up to the next heading, less the one empty line the
-// writer puts after every statement to keep the sections apart.
-QString statementOf(QStringList lines)
-{
-    if (!lines.isEmpty() && lines.last().isEmpty()) {
-        lines.removeLast();
-    }
-    for (QString& line : lines) {
-        line = decodeLine(line);
-    }
-    return lines.join(kLineBreak);
 }
 
 } // namespace
@@ -386,28 +426,28 @@ QByteArray write(const Plan& plan)
 
 Plan read(const QByteArray& contents, QList<PlanFileWarning>* warnings)
 {
-    const QStringList lines = textLines(contents);
+    TextLines lines(contents);
     Plan plan;
     std::map<QString, int> headingLines;  // key -> line of its heading, for duplicates
     std::map<QString, int> audienceLines; // case-folded name -> line, for duplicates
     const PlanSection* current = nullptr;
     QString currentKey;
     QString currentCaption;
-    QStringList currentLines;
+    StatementText currentText;
     int notesLine = 0; // of the current section's "### Notes", 0 before it
     const auto finishSection = [&] {
         if (current && notesLine > 0) {
-            plan.notes[current->notesKey] = statementOf(currentLines);
+            plan.notes[current->notesKey] = currentText.take();
         } else if (!currentKey.isEmpty()) {
-            plan.statements[currentKey] = statementOf(currentLines);
+            plan.statements[currentKey] = currentText.take();
         }
-        currentLines.clear();
+        currentText.take();
         notesLine = 0;
     };
 
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString& line = lines.at(i);
-        const int number = int(i + 1);
+    QString line;
+    while (lines.next(&line)) {
+        const int number = lines.number();
         if (const std::optional<QString> caption = headingCaption(line)) {
             const PlanSection* section = sectionByCaption(*caption);
             if (!section) {
@@ -442,12 +482,12 @@ Plan read(const QByteArray& contents, QList<PlanFileWarning>* warnings)
         }
         if (current) {
             if (const PlanSection* meant = warnings ? meantHeading(line) : nullptr) {
-                warnings->append(
-                    {number, QStringLiteral("\"%1\" is read as text of the section \"%2\"; "
-                                            "a heading is written \"%3 %4\"")
-                                 .arg(line.trimmed(), currentCaption, kHeadingMark, meant->caption)});
+                warnings->append({number, QStringLiteral("\"%1\" is read as text of the section \"%2\"; "
+                                                         "a heading is written \"%3 %4\"")
+                                              .arg(shownText(line.trimmed()), currentCaption, kHeadingMark,
+                                                   meant->caption)});
             }
-            currentLines << line;
+            currentText.add(line);
             continue;
         }
         // The head of the file: blank lines, a title, and the two labelled lines.
@@ -460,7 +500,7 @@ Plan read(const QByteArray& contents, QList<PlanFileWarning>* warnings)
             const QString name = audience.name.simplified().toCaseFolded();
             if (const auto earlier = audienceLines.find(name); earlier != audienceLines.end()) {
                 throw PlanFileError(number, QStringLiteral("the audience \"%1\" was already given on line %2")
-                                                .arg(audience.name)
+                                                .arg(shownText(audience.name))
                                                 .arg(earlier->second));
             }
             audienceLines[name] = number;
@@ -495,10 +535,10 @@ Plan read(const QByteArray& contents, QList<PlanFileWarning>* warnings)
     // Such a file would wipe every section of the stored plan: far more likely the wrong file,
     // or one emptied by accident, than a wish to start over.
     if (headingLines.empty()) {
-        throw PlanFileError(int(std::max<qsizetype>(1, lines.size())),
-                            lines.isEmpty() ? QStringLiteral("the file is empty, so it holds no plan")
-                                            : QStringLiteral("the file has no section heading such as "
-                                                             "\"## Pricing\", so it holds no plan"));
+        throw PlanFileError(std::max(1, lines.number()),
+                            lines.number() == 0 ? QStringLiteral("the file is empty, so it holds no plan")
+                                                : QStringLiteral("the file has no section heading such as "
+                                                                 "\"## Pricing\", so it holds no plan"));
     }
     return plan;
 }

@@ -284,6 +284,12 @@ private slots:
         QTest::newRow("unknown section caption")
             << QByteArray("## Budget\n") << 1
             << QStringLiteral("\"Budget\" is not a section of the plan; the");
+        QTest::newRow("a heading that would set the terminal's title and clear it")
+            << QByteArray("## \x1B]0;owned\x07\x1B[2J\xC2\x9B\n") << 1
+            << QStringLiteral("\"\\x1B]0;owned\\x07\\x1B[2J\\x9B\" is not a section");
+        QTest::newRow("a heading of a megabyte, shown shortened")
+            << "## " + QByteArray(1024 * 1024, 'a') + "\n"
+            << 1 << QStringLiteral("\"%1...\" is not a section").arg(QString(80, QLatin1Char('a')));
         QTest::newRow("heading without its space in the head")
             << QByteArray("##pricing\nx\n") << 1
             << QStringLiteral("needs a space after \"##\": \"## Pricing\"");

@@ -1,5 +1,6 @@
 #include "generator/pptx/PackageBudget.h"
 
+#include "plan/ShownText.h"
 #include "shell/FileDescriptor.h"
 #include "shell/SystemError.h"
 
@@ -21,7 +22,7 @@ using Limits = PackageLimits;
 
 [[noreturn]] void refuse(const QString& entry, const QString& why)
 {
-    throw UnsafePackage(QStringLiteral("its entry %1 %2").arg(entry, why));
+    throw UnsafePackage(QStringLiteral("its entry %1 %2").arg(shownText(entry), why));
 }
 
 QString megabytes(qint64 bytes)
@@ -244,7 +245,9 @@ QStringList CheckedPackage::externalLinks() const
     for (const auto& [part, list] : relationships) {
         for (const Relationship& relationship : list) {
             if (relationship.fetched()) {
-                links.append(QStringLiteral("%1: %2 -> %3").arg(part, relationship.id, relationship.target));
+                links.append(
+                    QStringLiteral("%1: %2 -> %3")
+                        .arg(shownText(part), shownText(relationship.id), shownText(relationship.target)));
             }
         }
     }

@@ -276,6 +276,7 @@ std::optional<int> DeckRun::startOffice()
     m_err.flush();
     HeadlessOffice::Options options = m_request.office;
     options.temporaryFolder = m_workFolder->path();
+    options.language = m_request.language;
     options.stopRequested = &StopOnSignals::stopped;
     options.waiting = [this] {
         m_err << "Waiting for another export to end its LibreOffice...\n";
@@ -340,7 +341,10 @@ QString DeckRun::save()
         m_workFolder->filePath(QStringLiteral("deck.") + QFileInfo(m_request.deck).suffix());
     try {
         if (m_office) {
-            m_office->savePresentation(saved, m_format, m_request.notesPages);
+            m_office->savePresentation(saved, m_format,
+                                       {.notesPages = m_request.notesPages,
+                                        .universalAccess = m_request.universalAccess,
+                                        .title = m_plan.planTitle.value_or(QString())});
         } else {
             m_directly.savePresentation(saved);
         }

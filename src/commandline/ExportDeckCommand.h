@@ -34,6 +34,11 @@ struct Request
     QString audience = QString();
     // A .pdf of notes pages: each slide with its speaker notes beneath.
     bool notesPages = false;
+    // A .pdf in the PDF/UA form; every .pdf is tagged, with the plan title and language.
+    bool universalAccess = false;
+    // The language the plan is written in, as a BCP 47 tag ("en-US"); the office's own when
+    // empty.
+    QString language = QString();
 };
 
 constexpr int kExitUnknownAudience = 2;

@@ -63,7 +63,9 @@ int exportDeck(const CommandLine& commandLine, const SettingsStore& store, const
                                                 .office = {},
                                                 .forceOffice = commandLine.forceOffice(),
                                                 .audience = commandLine.audience(),
-                                                .notesPages = commandLine.notesPages()},
+                                                .notesPages = commandLine.notesPages(),
+                                                .universalAccess = commandLine.pdfUniversalAccess(),
+                                                .language = documentLanguage(spelling)},
                                                err);
     return written == 0 && checked != CheckCommand::kExitNothingFound ? kExitWrittenWithFindings : written;
 }

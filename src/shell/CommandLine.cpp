@@ -97,7 +97,11 @@ CommandLine::CommandLine()
                  QStringLiteral("name")),
       m_notesPages(QStringLiteral("notes-pages"),
                    QStringLiteral("With --export of a .pdf: write notes pages, each slide with its speaker "
-                                  "notes beneath, as a handout."))
+                                  "notes beneath, as a handout.")),
+      m_pdfUa(QStringLiteral("pdf-ua"),
+              QStringLiteral("With --export of a .pdf: ask for PDF/UA, the form of tagged PDF that "
+                             "accessibility checkers test. Every .pdf is tagged for screen readers, "
+                             "with the plan title as its title and the plan's language."))
 {
     m_parser.setApplicationDescription(
         QStringLiteral("Write a product marketing plan section by section and have the presentation\n"
@@ -108,7 +112,8 @@ CommandLine::CommandLine()
     m_parser.addOption(m_help);
     m_parser.addOption(m_version);
     m_parser.addOptions({m_exportPlan, m_importPlan, m_export, m_plan, m_template, m_checkTemplate,
-                         m_useTemplate, m_office, m_checkSpelling, m_check, m_audience, m_notesPages});
+                         m_useTemplate, m_office, m_checkSpelling, m_check, m_audience, m_notesPages,
+                         m_pdfUa});
     m_parser.addOptions(windowSystemOptions());
 }
 
@@ -159,6 +164,10 @@ CommandLine::Request CommandLine::parse(const QStringList& arguments)
     } else if (m_parser.isSet(m_notesPages) &&
                !m_parser.value(m_export).endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
         m_mistake = QStringLiteral("--notes-pages belongs with --export of a .pdf.");
+        m_request = Request::Mistake;
+    } else if (m_parser.isSet(m_pdfUa) &&
+               !m_parser.value(m_export).endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+        m_mistake = QStringLiteral("--pdf-ua belongs with --export of a .pdf.");
         m_request = Request::Mistake;
     } else if (!m_parser.positionalArguments().isEmpty()) {
         m_mistake =

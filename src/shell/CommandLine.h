@@ -74,6 +74,8 @@ public:
     QString audience() const { return m_parser.value(m_audience); }
     // --notes-pages: a .pdf deck of notes pages, each slide with its speaker notes beneath.
     bool notesPages() const { return m_parser.isSet(m_notesPages); }
+    // --pdf-ua: a .pdf deck in the PDF/UA form.
+    bool pdfUniversalAccess() const { return m_parser.isSet(m_pdfUa); }
 
     // The parsed options, for the parts of the program that act on the ones they declared.
     const QCommandLineParser& options() const { return m_parser; }
@@ -94,6 +96,7 @@ private:
     QCommandLineOption m_check;
     QCommandLineOption m_audience;
     QCommandLineOption m_notesPages;
+    QCommandLineOption m_pdfUa;
     QString m_file;
     Request m_request = Request::OpenWindow;
     QString m_mistake;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
 #include <fcntl.h>
 #include <hunspell.hxx>
@@ -76,6 +77,18 @@ std::optional<Dictionary> findDictionary(const QString& language, const QStringL
         }
     }
     return std::nullopt;
+}
+
+QString documentLanguage(const SpellingSetup& setup)
+{
+    const QString locale = setup.language.section(u'.', 0, 0).section(u'@', 0, 0);
+    static const QRegularExpression language(QStringLiteral("^([a-z]{2,3})(?:_([A-Z]{2}|[0-9]{3}))?$"));
+    const QRegularExpressionMatch match = language.match(locale);
+    if (!match.hasMatch()) {
+        return QStringLiteral("en-US");
+    }
+    return match.captured(2).isEmpty() ? match.captured(1)
+                                       : match.captured(1) + QLatin1Char('-') + match.captured(2);
 }
 
 std::unique_ptr<SpellChecker> SpellChecker::open(const SpellingSetup& setup)

@@ -47,6 +47,11 @@ struct Dictionary
 // with any country, else English (US). None when not even that is in `folders`.
 std::optional<Dictionary> findDictionary(const QString& language, const QStringList& folders);
 
+// The language a plan is written in, as a BCP 47 tag for a document ("de-AT"): the user's
+// language as the spelling takes it, else English (US), the spelling's own fallback. A locale
+// name that is no language ("C", "POSIX", anything that is not letters) counts as none.
+QString documentLanguage(const SpellingSetup& setup);
+
 // Tells misspelt words from known ones in one language. Made on any thread, used on one.
 class SpellChecker
 {

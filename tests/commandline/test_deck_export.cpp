@@ -201,17 +201,21 @@ private slots:
         QTest::addColumn<QString>("deck");
         // The mode of a deck already there, which the new one keeps; 0 for none, -1 for a link.
         QTest::addColumn<int>("earlierMode");
-        QTest::newRow("pptx") << QStringLiteral("deck.pptx") << 0;
-        QTest::newRow("odp, upper-case extension") << QStringLiteral("deck.ODP") << 0;
-        QTest::newRow("pdf over a private one") << QStringLiteral("deck.pdf") << 0600;
+        // A .pdf asked for in the PDF/UA form.
+        QTest::addColumn<bool>("universalAccess");
+        QTest::newRow("pptx") << QStringLiteral("deck.pptx") << 0 << false;
+        QTest::newRow("odp, upper-case extension") << QStringLiteral("deck.ODP") << 0 << false;
+        QTest::newRow("pdf over a private one") << QStringLiteral("deck.pdf") << 0600 << false;
+        QTest::newRow("pdf/ua") << QStringLiteral("accessible.pdf") << 0 << true;
         // The name is replaced; the file the link led to is never written.
-        QTest::newRow("pptx over a link to another file") << QStringLiteral("linked.pptx") << -1;
+        QTest::newRow("pptx over a link to another file") << QStringLiteral("linked.pptx") << -1 << false;
     }
 
     void writesEachFormat()
     {
         QFETCH(QString, deck);
         QFETCH(int, earlierMode);
+        QFETCH(bool, universalAccess);
         const QString path = m_folder.filePath(deck);
         const QString linkTarget = m_folder.filePath(QStringLiteral("linked.txt"));
         if (earlierMode < 0) {
@@ -238,7 +242,10 @@ private slots:
         if (qEnvironmentVariableIsSet("DISPLAY")) {
             look.start(200);
         }
-        const int status = ExportDeckCommand::run(store(), request(path), err);
+        ExportDeckCommand::Request asked = request(path);
+        asked.universalAccess = universalAccess;
+        asked.language = QStringLiteral("de-AT");
+        const int status = ExportDeckCommand::run(store(), asked, err);
         look.stop();
         QCOMPARE(windows, QSet<QString>());
         QCOMPARE(status, 0);
@@ -262,8 +269,17 @@ private slots:
         if (deck.endsWith(QStringLiteral("pptx"))) {
             checkPptx(path);
         } else if (deck.endsWith(QStringLiteral("pdf"))) {
-            QVERIFY(run(QStringLiteral("pdfinfo"), {path})
-                        .contains(QRegularExpression(QStringLiteral("Pages:\\s+17\\n"))));
+            // Tagged for screen readers, with the plan's title and language.
+            const QString info = run(QStringLiteral("pdfinfo"), {path});
+            QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+17\\n"))), qPrintable(info));
+            QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Tagged:\\s+yes\\n"))),
+                     qPrintable(info));
+            QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Launch 2027\\n"))),
+                     qPrintable(info));
+            const QByteArray bytes = readFile(path);
+            QVERIFY(bytes.contains("/StructTreeRoot"));
+            QVERIFY2(bytes.contains("/Lang(de-AT)"), bytes.mid(bytes.indexOf("/Lang"), 20).constData());
+            QCOMPARE(bytes.contains("pdfuaid:part"), universalAccess);
             const QString text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
             const Plan written = plan();
             for (const auto& [key, statement] : written.statements) {

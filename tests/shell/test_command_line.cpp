@@ -103,6 +103,12 @@ void TestCommandLine::answers_data()
     QTest::newRow("--notes-pages with a .pptx")
         << QStringList{"--export", "deck.pptx", "--notes-pages"} << Request::Mistake << 2 << QStringList{}
         << QStringList{"--notes-pages belongs with --export of a .pdf"};
+    QTest::newRow("--pdf-ua with a .pdf")
+        << QStringList{"--export", "deck.pdf", "--plan", "plan.md", "--pdf-ua"} << Request::ExportDeck << 0
+        << QStringList{} << QStringList{};
+    QTest::newRow("--pdf-ua with a .pptx")
+        << QStringList{"--export", "deck.pptx", "--pdf-ua"} << Request::Mistake << 2 << QStringList{}
+        << QStringList{"--pdf-ua belongs with --export of a .pdf"};
     QTest::newRow("--export without its deck")
         << QStringList{"--export"} << Request::Mistake << 2 << QStringList{} << QStringList{"Missing value"};
     QTest::newRow("a window system option without its value")

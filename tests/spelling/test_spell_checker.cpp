@@ -56,23 +56,37 @@ private slots:
         QTest::addColumn<QStringList>("installed");
         QTest::addColumn<QStringList>("environment");
         QTest::addColumn<QString>("chosen");
+        // The language a deck says it is written in.
+        QTest::addColumn<QString>("documentTag");
         const QStringList both{"de_DE", "en_US"};
-        QTest::newRow("language and country") << both << QStringList{"LANG=de_DE.UTF-8"} << "de_DE";
+        QTest::newRow("language and country") << both << QStringList{"LANG=de_DE.UTF-8"} << "de_DE"
+                                              << "de-DE";
         QTest::newRow("another country of the language")
-            << both << QStringList{"LANG=de_AT.UTF-8@euro"} << "de_DE";
+            << both << QStringList{"LANG=de_AT.UTF-8@euro"} << "de_DE"
+            << "de-AT";
         QTest::newRow("LC_ALL before LC_MESSAGES before LANG")
-            << both << QStringList{"LC_ALL=en_GB", "LC_MESSAGES=de_DE", "LANG=de_DE"} << "en_US";
+            << both << QStringList{"LC_ALL=en_GB", "LC_MESSAGES=de_DE", "LANG=de_DE"} << "en_US"
+            << "en-GB";
         QTest::newRow("LC_MESSAGES before LANG")
-            << both << QStringList{"LC_MESSAGES=de_CH", "LANG=en_US"} << "de_DE";
-        QTest::newRow("no dictionary of the language") << both << QStringList{"LANG=fr_FR.UTF-8"} << "en_US";
-        QTest::newRow("C locale, nothing set") << both << QStringList{"LANG=C"} << "en_US";
-        QTest::newRow("no English either") << QStringList{"de_DE"} << QStringList{"LANG=fr_FR"} << "";
+            << both << QStringList{"LC_MESSAGES=de_CH", "LANG=en_US"} << "de_DE"
+            << "de-CH";
+        QTest::newRow("no dictionary of the language") << both << QStringList{"LANG=fr_FR.UTF-8"} << "en_US"
+                                                       << "fr-FR";
+        QTest::newRow("C locale, nothing set") << both << QStringList{"LANG=C"} << "en_US"
+                                               << "en-US";
+        QTest::newRow("no English either") << QStringList{"de_DE"} << QStringList{"LANG=fr_FR"} << ""
+                                           << "fr-FR";
+        QTest::newRow("a locale name that is no language")
+            << both << QStringList{"LANG=en_US/../x"} << "en_US"
+            << "en-US";
     }
+
     void dictionaryOfTheLanguage()
     {
         QFETCH(QStringList, installed);
         QFETCH(QStringList, environment);
         QFETCH(QString, chosen);
+        QFETCH(QString, documentTag);
         QTemporaryDir folder;
         for (const QString& name : installed) {
             QFile(folder.filePath(name + ".aff")).open(QIODevice::WriteOnly);
@@ -85,6 +99,7 @@ private slots:
         const SpellingSetup setup = SpellingSetup::forUser(folder.filePath("settings.sqlite"), variables);
         const std::optional<Dictionary> dictionary = findDictionary(setup.language, {folder.path()});
         QCOMPARE(dictionary ? dictionary->name : QString(), chosen);
+        QCOMPARE(documentLanguage(setup), documentTag);
     }
 
     // The word list sits in the user's private folder; a link put in its place is not followed.

@@ -20,6 +20,8 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/document/XDocumentProperties.hpp>
+#include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
@@ -33,6 +35,7 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace deckwright {
 
@@ -274,6 +277,13 @@ void HeadlessOffice::start()
     if (!m_options.temporaryFolder.isEmpty()) {
         environment.insert(QStringLiteral("TMPDIR"), m_options.temporaryFolder);
     }
+    if (!m_options.language.isEmpty()) {
+        // The office reads its locale from these names itself, whether or not the system has
+        // that locale installed.
+        environment.insert(QStringLiteral("LC_ALL"),
+                           QString(m_options.language).replace(QLatin1Char('-'), QLatin1Char('_')) +
+                               QStringLiteral(".UTF-8"));
+    }
     m_process.setProcessEnvironment(environment);
     // The log is made private before the office writes to it; its folder is private already.
     const QByteArray log = QFile::encodeName(m_options.logFile);
@@ -330,7 +340,40 @@ void HeadlessOffice::start()
             .arg(lastFailure, m_options.logFile));
 }
 
-void HeadlessOffice::savePresentation(const QString& fileName, DeckFormat format, bool notesPages)
+namespace {
+
+css::beans::PropertyValue property(const char* name, const uno::Any& value)
+{
+    return {rtl::OUString::createFromAscii(name), 0, value, css::beans::PropertyState_DIRECT_VALUE};
+}
+
+// What a reader of the saved file is told about the document as a whole.
+void describe(const uno::Reference<css::frame::XStorable>& document,
+              const HeadlessOffice::SaveOptions& options)
+{
+    if (!options.title.isEmpty()) {
+        const uno::Reference<css::document::XDocumentPropertiesSupplier> properties(document,
+                                                                                    uno::UNO_QUERY_THROW);
+        properties->getDocumentProperties()->setTitle(toOUString(options.title));
+    }
+}
+
+uno::Sequence<css::beans::PropertyValue> pdfFilterData(const HeadlessOffice::SaveOptions& options)
+{
+    std::vector<css::beans::PropertyValue> data{property("UseTaggedPDF", uno::Any(true))};
+    if (options.universalAccess) {
+        data.push_back(property("PDFUACompliance", uno::Any(true)));
+    }
+    if (options.notesPages) {
+        data.push_back(property("ExportNotesPages", uno::Any(true)));
+        data.push_back(property("ExportOnlyNotesPages", uno::Any(true)));
+    }
+    return uno::Sequence<css::beans::PropertyValue>(data.data(), sal_Int32(data.size()));
+}
+
+} // namespace
+
+void HeadlessOffice::savePresentation(const QString& fileName, DeckFormat format, const SaveOptions& options)
 {
     const char* filter = format == DeckFormat::Pptx  ? "Impress MS PowerPoint 2007 XML"
                          : format == DeckFormat::Odp ? "impress8"
@@ -346,18 +389,15 @@ void HeadlessOffice::savePresentation(const QString& fileName, DeckFormat format
                                                                                 uno::UNO_QUERY);
             const uno::Reference<css::frame::XStorable> storable(presentation, uno::UNO_QUERY);
             if (storable.is()) {
-                const css::beans::PropertyValue notesOnly[] = {
-                    {"ExportNotesPages", 0, uno::Any(true), css::beans::PropertyState_DIRECT_VALUE},
-                    {"ExportOnlyNotesPages", 0, uno::Any(true), css::beans::PropertyState_DIRECT_VALUE}};
-                const css::beans::PropertyValue properties[] = {
-                    {"FilterName", 0, uno::Any(rtl::OUString::createFromAscii(filter)),
-                     css::beans::PropertyState_DIRECT_VALUE},
-                    {"Overwrite", 0, uno::Any(true), css::beans::PropertyState_DIRECT_VALUE},
-                    {"FilterData", 0, uno::Any(uno::Sequence<css::beans::PropertyValue>(notesOnly, 2)),
-                     css::beans::PropertyState_DIRECT_VALUE}};
-                const bool handout = notesPages && format == DeckFormat::Pdf;
-                storable->storeToURL(toOUString(url),
-                                     uno::Sequence<css::beans::PropertyValue>(properties, handout ? 3 : 2));
+                describe(storable, options);
+                std::vector<css::beans::PropertyValue> properties{
+                    property("FilterName", uno::Any(rtl::OUString::createFromAscii(filter))),
+                    property("Overwrite", uno::Any(true))};
+                if (format == DeckFormat::Pdf) {
+                    properties.push_back(property("FilterData", uno::Any(pdfFilterData(options))));
+                }
+                storable->storeToURL(toOUString(url), uno::Sequence<css::beans::PropertyValue>(
+                                                          properties.data(), sal_Int32(properties.size())));
                 return;
             }
         }

@@ -15,6 +15,17 @@ namespace deckwright {
 
 class LibreOfficeAutomation;
 
+// How a deck is saved; everything but the title counts for a .pdf only.
+struct DeckSaveOptions
+{
+    // The notes pages (each slide with its notes beneath) instead of the slides.
+    bool notesPages = false;
+    // PDF/UA, the form of tagged PDF that screen readers and accessibility checkers ask for.
+    bool universalAccess = false;
+    // The document's title (the plan title); none when empty.
+    QString title = QString();
+};
+
 // An office of Deckwright's own for making a deck without a window. It runs headless with a
 // profile of its own, kept in the user's cache folder so that only the first start pays for
 // making it, and is reached on a pipe of its own only, never on the window's. Because the
@@ -47,6 +58,9 @@ public:
         std::function<bool()> stopRequested = [] { return false; };
         // Called once when another run holds the profile and this one waits for it.
         std::function<void()> waiting = [] {};
+        // The language of the documents it makes, as a BCP 47 tag ("de-AT"); the user's locale
+        // when empty. The office takes it as its locale, since a PDF's language is the office's.
+        QString language = QString();
     };
 
     HeadlessOffice();
@@ -60,10 +74,11 @@ public:
     // Reaches this office only; it never starts another one, so a run whose office went away
     // fails instead of bringing up a visible one.
     om::Automation& automation();
-    // Saves the presentation that the office has open to `fileName`, replacing that file.
-    // With notesPages, a .pdf holds the notes pages (each slide with its notes beneath) instead
-    // of the slides. Throws om::AutomationError.
-    void savePresentation(const QString& fileName, DeckFormat format, bool notesPages = false);
+    using SaveOptions = DeckSaveOptions;
+
+    // Saves the presentation that the office has open to `fileName`, replacing that file. A
+    // .pdf is always tagged, so that a screen reader can follow it. Throws om::AutomationError.
+    void savePresentation(const QString& fileName, DeckFormat format, const SaveOptions& options = {});
     // Closes the office's documents without saving and asks it to end, so that it removes its
     // sockets and temporary files itself; kills it only when it does not end. Then removes
     // what of ours is left in /tmp. Waits until the office has gone.

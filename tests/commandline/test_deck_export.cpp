@@ -166,6 +166,35 @@ QString notesOf(om::Presentation& presentation, int slide)
     return presentation.slide(slide)->notesPage()->bodyPlaceholder()->textFrame()->textRange()->text();
 }
 
+const PlanSection& sectionCalled(const char* caption)
+{
+    return *std::find_if(PlanSections::all().begin(), PlanSections::all().end(),
+                         [&](const PlanSection& one) { return one.caption == QLatin1String(caption); });
+}
+
+const QStringList kTimelineWhen{"Month 1-3", "Month 4", "Q3", "Q4", "Month 18"};
+const QStringList kTimelineWhat{"Pilot", "Launch event", "Shop opens", "Partners", "Second product"};
+
+// The plan with Distribution's channel shares as a pie, Schedule's five highlights as a timeline
+// and a Pricing column chart whose "n/a" cell keeps it a table.
+Plan chartPlan()
+{
+    Plan charted = plan();
+    charted.statements[sectionCalled("Distribution").key] =
+        QStringLiteral("| Channel | Share |\r\n|---|---:|\r\n| Retail | 40% |\r\n| Online | 35% |\r\n"
+                       "| Direct | 15% |\r\n| Partners | 10% |\r\nChart: pie | Share by channel");
+    QStringList lines{"Highlights", "| When | What |", "|---|---|"};
+    for (int row = 0; row < kTimelineWhen.size(); ++row) {
+        lines << QStringLiteral("| %1 | %2 |").arg(kTimelineWhen[row], kTimelineWhat[row]);
+    }
+    charted.statements[sectionCalled("Schedule").key] =
+        (lines << QStringLiteral("chart: Timeline")).join(QStringLiteral("\r\n"));
+    charted.statements[pricingSection().key] =
+        QStringLiteral("| Quarter | Sales | Cost |\r\n|---|---:|---:|\r\n| Q1 | $1,200 | $800 |\r\n"
+                       "| Q2 | $1,900 | n/a |\r\nChart: column");
+    return charted;
+}
+
 QString run(const QString& program, const QStringList& arguments)
 {
     QProcess process;
@@ -811,39 +840,47 @@ private slots:
     }
 
     // Distribution's table as a pie, Schedule's as a timeline and a Pricing chart with an "n/a"
-    // cell, written without an office: a chart part with its workbook, the timeline's shapes in
-    // row order inside the frame, the table in place of the chart it could not be, and the
-    // office reads the pie's data back.
-    void chartsAndATimelineOnTheDirectPath()
+    // cell, on every path: a chart whose data is the table's, the timeline's shapes in row order
+    // inside the frame, the table in place of the chart it could not be. The direct path's chart
+    // part has its workbook and validates, and the office reads its data back; the office's chart
+    // and markers take the template's own accent colour.
+    void chartsAndATimelineOnEveryPath_data()
     {
-        const auto section = [](const char* caption) -> const PlanSection& {
-            return *std::find_if(
-                PlanSections::all().begin(), PlanSections::all().end(),
-                [&](const PlanSection& one) { return one.caption == QLatin1String(caption); });
-        };
-        const PlanSection& distribution = section("Distribution");
-        const PlanSection& schedule = section("Schedule");
-        Plan charted = plan();
-        charted.statements[distribution.key] =
-            QStringLiteral("| Channel | Share |\r\n|---|---:|\r\n| Retail | 40% |\r\n| Online | 35% |\r\n"
-                           "| Direct | 15% |\r\n| Partners | 10% |\r\nChart: pie | Share by channel");
-        const QStringList when{"Month 1-3", "Month 4", "Q3", "Q4", "Month 18"};
-        const QStringList what{"Pilot", "Launch event", "Shop opens", "Partners", "Second product"};
-        QStringList lines{"Highlights", "| When | What |", "|---|---|"};
-        for (int row = 0; row < when.size(); ++row) {
-            lines << QStringLiteral("| %1 | %2 |").arg(when[row], what[row]);
-        }
-        charted.statements[schedule.key] =
-            (lines << QStringLiteral("chart: Timeline")).join(QStringLiteral("\r\n"));
-        charted.statements[pricingSection().key] =
-            QStringLiteral("| Quarter | Sales | Cost |\r\n|---|---:|---:|\r\n| Q1 | $1,200 | $800 |\r\n"
-                           "| Q2 | $1,900 | n/a |\r\nChart: column");
+        QTest::addColumn<QString>("deck");
+        QTest::addColumn<bool>("byOffice");
+        QTest::addColumn<QString>("accent");
+        QTest::newRow("pptx, direct") << QStringLiteral("charts.pptx") << false << QString();
+        QTest::newRow("pptx, office") << QStringLiteral("charts-office.pptx") << true << QString();
+        QTest::newRow("odp") << QStringLiteral("charts.odp") << true << QString();
+        QTest::newRow("pdf") << QStringLiteral("charts.pdf") << true << QString();
+        QTest::newRow("pptx, office, a template of other accents")
+            << QStringLiteral("charts-accent.pptx") << true << QStringLiteral("c00080");
+    }
+
+    void chartsAndATimelineOnEveryPath()
+    {
+        QFETCH(QString, deck);
+        QFETCH(bool, byOffice);
+        QFETCH(QString, accent);
+        const PlanSection& distribution = sectionCalled("Distribution");
+        const PlanSection& schedule = sectionCalled("Schedule");
         const QString planFile = m_folder.filePath(QStringLiteral("charts.md"));
         QFile file(planFile);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(PlanFile::write(charted)) > 0);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(PlanFile::write(chartPlan())) > 0);
         file.close();
-        ExportDeckCommand::Request request = this->request(m_folder.filePath(QStringLiteral("charts.pptx")));
+        ExportDeckCommand::Request request = this->request(m_folder.filePath(deck));
         request.planFile = planFile;
+        request.forceOffice = byOffice;
+        if (!accent.isEmpty()) {
+            request.templateFile = m_folder.filePath(QStringLiteral("accented.pptx"));
+            QFile::remove(request.templateFile);
+            QVERIFY(QFile::copy(qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") +
+                                    QStringLiteral("/marketing_plan.pptx"),
+                                request.templateFile));
+            QVERIFY(replaceInPart(request.templateFile, QStringLiteral("ppt/theme/theme1.xml"),
+                                  QStringLiteral("<a:accent1><a:srgbClr val=\"[0-9a-fA-F]+\"/>"),
+                                  QStringLiteral("<a:accent1><a:srgbClr val=\"%1\"/>").arg(accent)));
+        }
         QString messages;
         QTextStream err(&messages);
         QCOMPARE(ExportDeckCommand::run(store(), request, err), 0);
@@ -851,69 +888,110 @@ private slots:
             messages.contains(QStringLiteral("(Pricing): line 5, \"Chart: column\": row 2, cell \"Cost\": "
                                              "\"n/a\" is not a number")),
             qPrintable(messages));
-        QCOMPARE(savedTables(request.deck, pricingSection().slide).size(), 1);
+        QVERIFY2(!messages.contains(QLatin1String("could not be made")), qPrintable(messages));
 
-        // The pie: one chart part, four slices with the table's names and values, its workbook.
-        QCOMPARE(savedTables(request.deck, distribution.slide).size(), 0);
-        const QString slide = QString::fromUtf8(
-            part(request.deck, QStringLiteral("ppt/slides/slide%1.xml").arg(distribution.slide)));
-        QVERIFY(slide.contains(
-            QLatin1String("<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">")));
-        QVERIFY(
-            part(request.deck, QStringLiteral("ppt/slides/_rels/slide%1.xml.rels").arg(distribution.slide))
-                .contains("Target=\"../charts/chart1.xml\""));
-        const QString chart = QString::fromUtf8(part(request.deck, QStringLiteral("ppt/charts/chart1.xml")));
-        QCOMPARE(chart.count(QLatin1String("<c:pieChart>")), 1);
-        QCOMPARE(chart.count(QLatin1String("<c:dPt>")), 4);
-        for (const char* cached : {"<c:v>Retail</c:v>", "<c:v>Partners</c:v>", "<c:v>40</c:v>",
-                                   "<c:v>10</c:v>", "<c:showPercent val=\"1\"/>"}) {
-            QVERIFY2(chart.contains(QLatin1String(cached)), cached);
-        }
-        QVERIFY(part(request.deck, QStringLiteral("ppt/charts/_rels/chart1.xml.rels"))
-                    .contains("../embeddings/chartData1.xlsx"));
-        QVERIFY(part(request.deck, QStringLiteral("[Content_Types].xml")).contains("/ppt/charts/chart1.xml"));
-        const QString workbook = m_folder.filePath(QStringLiteral("chartData1.xlsx"));
-        QFile sheetFile(workbook);
-        QVERIFY(sheetFile.open(QIODevice::WriteOnly) &&
-                sheetFile.write(part(request.deck, QStringLiteral("ppt/embeddings/chartData1.xlsx"))) > 0);
-        sheetFile.close();
-        const QByteArray strings = part(workbook, QStringLiteral("xl/sharedStrings.xml"));
-        const QByteArray cells = part(workbook, QStringLiteral("xl/worksheets/sheet1.xml"));
-        QVERIFY(strings.contains("Channel") && strings.contains("Retail") && strings.contains("Partners"));
-        QVERIFY(cells.contains("<v>40</v>") && cells.contains("<v>35</v>") && cells.contains("<v>10</v>"));
-        checkSchema(request.deck, distribution.slide);
-        checkSchema(request.deck, schedule.slide);
-
-        // The timeline: five markers left to right inside the frame, every text on the slide.
-        const QString timeline = QString::fromUtf8(
-            part(request.deck, QStringLiteral("ppt/slides/slide%1.xml").arg(schedule.slide)));
-        static const QRegularExpression marker(
-            QStringLiteral("<a:off x=\"(-?\\d+)\" y=\"(-?\\d+)\"/><a:ext cx=\"(\\d+)\" "
-                           "cy=\"(\\d+)\"/></a:xfrm><a:prstGeom prst=\"ellipse\">"));
         const QString programTemplate =
             qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/marketing_plan.pptx");
         const SavedRectangle frame = savedRectangle(programTemplate, schedule.slide, schedule.shapeName);
+        const auto inside = [&](double x, double y) {
+            return x >= frame.left - 1 && y >= frame.top - 1 && x <= frame.left + frame.width + 1 &&
+                   y <= frame.top + frame.height + 1;
+        };
+        if (deck.endsWith(QStringLiteral(".pdf"))) {
+            // The pie is drawn with its shares, every word of the timeline inside the frame.
+            const QString pie = pageText(request.deck, distribution.slide, false);
+            for (const char* label : {"40%", "35%", "15%", "10%", "Retail", "Partners"}) {
+                QVERIFY2(pie.contains(QLatin1String(label)), label);
+            }
+            QStringList expected =
+                (kTimelineWhen + kTimelineWhat).join(QLatin1Char(' ')).split(QLatin1Char(' '));
+            const QString boxes = pageText(request.deck, schedule.slide, true);
+            static const QRegularExpression word(
+                QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                               "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+            for (auto match = word.globalMatch(boxes); match.hasNext();) {
+                const auto found = match.next();
+                if (expected.removeOne(found.captured(5))) {
+                    QVERIFY2(inside(found.captured(1).toDouble(), found.captured(2).toDouble()) &&
+                                 inside(found.captured(3).toDouble(), found.captured(4).toDouble()),
+                             qPrintable(found.captured(0)));
+                }
+            }
+            QCOMPARE(expected, QStringList());
+            return;
+        }
+        QString pptx = request.deck;
+        if (deck.endsWith(QStringLiteral(".odp"))) {
+            run(QStringLiteral("/usr/lib/libreoffice/program/soffice"),
+                m_personalOffice.privateProfileArguments(QStringLiteral("convert")) +
+                    QStringList{QStringLiteral("--convert-to"), QStringLiteral("pptx"),
+                                QStringLiteral("--outdir"), m_folder.filePath(QStringLiteral("from-odp")),
+                                request.deck});
+            pptx = m_folder.filePath(QStringLiteral("from-odp/charts.pptx"));
+        }
+        QCOMPARE(savedTables(pptx, pricingSection().slide).size(), 1);
+
+        // The pie: one chart of four slices with the table's names and values.
+        QCOMPARE(savedTables(pptx, distribution.slide).size(), 0);
+        const QString chart = savedChartPart(pptx, distribution.slide);
+        QCOMPARE(chart.count(QLatin1String("<c:pieChart>")), 1);
+        QCOMPARE(cachedChartValues(chart, QStringLiteral("c:cat")),
+                 (QStringList{"Retail", "Online", "Direct", "Partners"}));
+        QCOMPARE(cachedChartValues(chart, QStringLiteral("c:val")), (QStringList{"40", "35", "15", "10"}));
+
+        // The timeline: five markers left to right inside the frame, every text on the slide.
+        const QString timeline =
+            QString::fromUtf8(part(pptx, QStringLiteral("ppt/slides/slide%1.xml").arg(schedule.slide)));
+        static const QRegularExpression marker(
+            QStringLiteral("<a:off x=\"(-?\\d+)\" y=\"(-?\\d+)\"/><a:ext cx=\"(\\d+)\" "
+                           "cy=\"(\\d+)\"/></a:xfrm><a:prstGeom prst=\"ellipse\">"));
         QList<double> xs;
         for (auto match = marker.globalMatch(timeline); match.hasNext();) {
             const auto found = match.next();
             const double x = found.captured(1).toDouble() / 12700;
             const double y = found.captured(2).toDouble() / 12700;
-            QVERIFY(x >= frame.left && y >= frame.top && x <= frame.left + frame.width &&
-                    y <= frame.top + frame.height);
+            QVERIFY(inside(x, y));
             QVERIFY2(xs.isEmpty() || x > xs.last(), "markers in row order, left to right");
             xs.append(x);
         }
         QCOMPARE(xs.size(), 5);
-        for (const QString& text : when + what) {
+        for (const QString& text : kTimelineWhen + kTimelineWhat) {
             QVERIFY2(timeline.contains(QStringLiteral("<a:t>%1</a:t>").arg(text)), qPrintable(text));
         }
         QVERIFY(!timeline.contains(QLatin1String("Timeline")));
+        QCOMPARE(timeline.count(QLatin1String("<p:grpSp>")), 1);
+        if (!accent.isEmpty()) {
+            const QString colour = QStringLiteral("<a:srgbClr val=\"%1\"").arg(accent);
+            QVERIFY2(chart.contains(colour, Qt::CaseInsensitive), "the first slice in the template's accent");
+            QVERIFY2(timeline.contains(colour, Qt::CaseInsensitive), "the markers in the template's accent");
+        }
+        if (byOffice) {
+            return;
+        }
+
+        // Written directly: percentages on the slices, the data as a workbook, valid parts.
+        QCOMPARE(chart.count(QLatin1String("<c:dPt>")), 4);
+        QVERIFY(chart.contains(QLatin1String("<c:showPercent val=\"1\"/>")));
+        QVERIFY(part(pptx, QStringLiteral("ppt/charts/_rels/chart1.xml.rels"))
+                    .contains("../embeddings/chartData1.xlsx"));
+        QVERIFY(part(pptx, QStringLiteral("[Content_Types].xml")).contains("/ppt/charts/chart1.xml"));
+        const QString workbook = m_folder.filePath(QStringLiteral("chartData1.xlsx"));
+        QFile sheetFile(workbook);
+        QVERIFY(sheetFile.open(QIODevice::WriteOnly) &&
+                sheetFile.write(part(pptx, QStringLiteral("ppt/embeddings/chartData1.xlsx"))) > 0);
+        sheetFile.close();
+        const QByteArray strings = part(workbook, QStringLiteral("xl/sharedStrings.xml"));
+        const QByteArray cells = part(workbook, QStringLiteral("xl/worksheets/sheet1.xml"));
+        QVERIFY(strings.contains("Channel") && strings.contains("Retail") && strings.contains("Partners"));
+        QVERIFY(cells.contains("<v>40</v>") && cells.contains("<v>35</v>") && cells.contains("<v>10</v>"));
+        checkSchema(pptx, distribution.slide);
+        checkSchema(pptx, schedule.slide);
 
         // The office reads the pie's data as the table's four values.
         run(QStringLiteral("/usr/lib/libreoffice/program/soffice"),
             m_personalOffice.privateProfileArguments(QStringLiteral("convert")) +
                 QStringList{QStringLiteral("--convert-to"), QStringLiteral("odp"), QStringLiteral("--outdir"),
-                            m_folder.filePath(QStringLiteral("from-charts")), request.deck});
+                            m_folder.filePath(QStringLiteral("from-charts")), pptx});
         const QString odp = m_folder.filePath(QStringLiteral("from-charts/charts.odp"));
         const QString objects = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), odp});
         QByteArray data;
@@ -1104,6 +1182,18 @@ private:
             {QStringLiteral("-p"), pptx, QString(name).replace(QLatin1Char('['), QStringLiteral("[[]"))});
         unzip.waitForFinished(30000);
         return unzip.readAllStandardOutput();
+    }
+
+    // A page's text, or its words with their boxes.
+    static QString pageText(const QString& pdf, int page, bool boxes)
+    {
+        QStringList arguments{
+            QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf,
+            QStringLiteral("-")};
+        if (boxes) {
+            arguments.prepend(QStringLiteral("-bbox"));
+        }
+        return run(QStringLiteral("pdftotext"), arguments);
     }
 
     // The slide validates against the Office Open XML schemas, read as a reader that knows only

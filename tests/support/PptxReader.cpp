@@ -10,6 +10,14 @@
 namespace deckwright::test {
 namespace {
 
+QByteArray partXml(const QString& pptxPath, const QString& part)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), pptxPath, part});
+    return unzip.waitForFinished(30000) && unzip.exitCode() == 0 ? unzip.readAllStandardOutput()
+                                                                 : QByteArray();
+}
+
 QByteArray slideXml(const QString& pptxPath, int slide)
 {
     QProcess unzip;
@@ -200,6 +208,28 @@ SavedRectangle savedRectangle(const QString& pptxPath, int slide, const QString&
                                  .arg(slide)
                                  .arg(pptxPath, shapeName)
                                  .toStdString());
+}
+
+QString savedChartPart(const QString& pptxPath, int slide)
+{
+    static const QRegularExpression target(QStringLiteral("Target=\"\\.\\./charts/([^\"]+)\""));
+    const QString rels =
+        QString::fromUtf8(partXml(pptxPath, QStringLiteral("ppt/slides/_rels/slide%1.xml.rels").arg(slide)));
+    const QString name = target.match(rels).captured(1);
+    return name.isEmpty() ? QString()
+                          : QString::fromUtf8(partXml(pptxPath, QStringLiteral("ppt/charts/") + name));
+}
+
+QStringList cachedChartValues(const QString& chartXml, const QString& element)
+{
+    const QRegularExpression within(QStringLiteral("<%1>(.*?)</%1>").arg(element),
+                                    QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression value(QStringLiteral("<c:v>([^<]*)</c:v>"));
+    QStringList values;
+    for (auto match = value.globalMatch(within.match(chartXml).captured(1)); match.hasNext();) {
+        values << match.next().captured(1);
+    }
+    return values;
 }
 
 bool replaceInPart(const QString& pptxPath, const QString& part, const QString& pattern, const QString& to)

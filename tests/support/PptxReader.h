@@ -49,6 +49,10 @@ struct SavedTable
 QList<SavedTable> savedTables(const QString& pptxPath, int slide);
 // The rectangle of the shape named `shapeName`; throws std::runtime_error when it has none.
 SavedRectangle savedRectangle(const QString& pptxPath, int slide, const QString& shapeName);
+// The XML of the chart part slide `slide` points at (its first), empty when it points at none.
+QString savedChartPart(const QString& pptxPath, int slide);
+// The cached texts or numbers under a chart part's first `element` ("c:cat", "c:val"), in order.
+QStringList cachedChartValues(const QString& chartXml, const QString& element);
 // Replaces every match of `pattern` (a regular expression; \\1 in `to` names its first group)
 // in the part `part` of the .pptx file, rewriting the file through libzip. False when the part is
 // not there or nothing matched.

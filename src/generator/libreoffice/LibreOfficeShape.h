@@ -30,6 +30,8 @@ public:
     // margins, anchoring); made anew, since the office offers no copy of a single shape.
     std::shared_ptr<om::Shape> duplicate() override;
 
+    const css::uno::Reference<css::drawing::XShape>& unoShape() const { return m_shape; }
+
 private:
     std::shared_ptr<OfficeDocument> m_document;
     css::uno::Reference<css::drawing::XShape> m_shape;

@@ -1,5 +1,6 @@
 #include "generator/libreoffice/LibreOfficeSlide.h"
 
+#include "generator/libreoffice/LibreOfficeChart.h"
 #include "generator/libreoffice/LibreOfficeShape.h"
 #include "generator/libreoffice/LibreOfficeTable.h"
 #include "generator/libreoffice/OfficeDocument.h"
@@ -133,6 +134,55 @@ std::shared_ptr<om::Shape> LibreOfficeSlide::addTable(int rows, int columns, con
         const uno::Reference<css::drawing::XShapes> shapes(m_page, uno::UNO_QUERY_THROW);
         return std::make_shared<LibreOfficeShape>(
             m_document, addTableShape(*m_document, shapes, rows, columns, rectangle), shared_from_this());
+    });
+}
+
+std::shared_ptr<om::Shape> LibreOfficeSlide::addChart(const om::ChartContent& content,
+                                                      const om::Rectangle& rectangle)
+{
+    return officeCall([&] {
+        return std::make_shared<LibreOfficeShape>(
+            m_document, addChartShape(*m_document, m_page, content, rectangle), shared_from_this());
+    });
+}
+
+std::shared_ptr<om::Shape> LibreOfficeSlide::addLine(double beginX, double beginY, double endX, double endY)
+{
+    return officeCall([&] {
+        return std::make_shared<LibreOfficeShape>(
+            m_document, addLineShape(*m_document, m_page, beginX, beginY, endX, endY), shared_from_this());
+    });
+}
+
+std::shared_ptr<om::Shape> LibreOfficeSlide::addOval(const om::Rectangle& rectangle)
+{
+    return officeCall([&] {
+        return std::make_shared<LibreOfficeShape>(m_document, addOvalShape(*m_document, m_page, rectangle),
+                                                  shared_from_this());
+    });
+}
+
+std::shared_ptr<om::Shape> LibreOfficeSlide::addTextbox(const om::Rectangle& rectangle)
+{
+    return officeCall([&] {
+        return std::make_shared<LibreOfficeShape>(m_document, addTextboxShape(*m_document, m_page, rectangle),
+                                                  shared_from_this());
+    });
+}
+
+std::shared_ptr<om::Shape> LibreOfficeSlide::group(const QList<std::shared_ptr<om::Shape>>& shapes)
+{
+    std::vector<uno::Reference<css::drawing::XShape>> members;
+    for (const std::shared_ptr<om::Shape>& shape : shapes) {
+        const auto* ours = dynamic_cast<const LibreOfficeShape*>(shape.get());
+        if (!ours) {
+            throw om::AutomationError(QStringLiteral("Only shapes of this presentation can be grouped."));
+        }
+        members.push_back(ours->unoShape());
+    }
+    return officeCall([&] {
+        return std::make_shared<LibreOfficeShape>(m_document, groupShapes(*m_document, m_page, members),
+                                                  shared_from_this());
     });
 }
 

@@ -22,6 +22,14 @@ public:
     // Makes this slide the one the presentation's window shows.
     void select() override;
     std::shared_ptr<om::Shape> addTable(int rows, int columns, const om::Rectangle& rectangle) override;
+    // The office's own chart object, its data table filled with the content.
+    std::shared_ptr<om::Shape> addChart(const om::ChartContent& content,
+                                        const om::Rectangle& rectangle) override;
+    std::shared_ptr<om::Shape> addLine(double beginX, double beginY, double endX, double endY) override;
+    std::shared_ptr<om::Shape> addOval(const om::Rectangle& rectangle) override;
+    std::shared_ptr<om::Shape> addTextbox(const om::Rectangle& rectangle) override;
+    // Only shapes this slide handed out can be grouped.
+    std::shared_ptr<om::Shape> group(const QList<std::shared_ptr<om::Shape>>& shapes) override;
     // The notes page's notes shape; one is placed on a notes page that has none.
     std::shared_ptr<om::NotesPage> notesPage() override;
     void remove() override;

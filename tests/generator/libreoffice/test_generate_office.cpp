@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -40,6 +41,14 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A part of a saved .pptx, empty when it is not there.
+QByteArray readPart(const QString& pptx, const QString& part)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), pptx, part});
+    return unzip.waitForFinished(30000) ? unzip.readAllStandardOutput() : QByteArray();
 }
 
 QString keyOf(int section)
@@ -166,6 +175,7 @@ private slots:
     void cleanupTestCase();
     void wholePlanLandsInTheOpenPresentation();
     void tableFillsRowByRow();
+    void chartAndTimelineInTheLiveRun();
     void savedResultSurvivesTheNextRun();
     void failingRunsReportEveryFailedStep_data();
     void failingRunsReportEveryFailedStep();
@@ -313,6 +323,60 @@ void TestGenerateOffice::tableFillsRowByRow()
              (QList<QStringList>{{"Product", "Price"}, {"Lumen", "129.00"}, {"Arco", "99.50"}}));
     QCOMPARE(tables.first().aligned.last().last(), QStringLiteral("r"));
     QCOMPARE(m_pauses.count(0.1F), 3);
+}
+
+// The window's run makes a pie the office's own chart object holding the table's data, and a
+// timeline a group of markers and labels grown a row per short pause, with notes beside the chart.
+void TestGenerateOffice::chartAndTimelineInTheLiveRun()
+{
+    ScriptedMessageSeam seam;
+    SettingsStore store(m_settings.filePath(QStringLiteral("chart.sqlite")));
+    const auto sectionCalled = [](const char* caption) {
+        int section = 0;
+        while (PlanSections::all()[section].caption != QLatin1String(caption)) {
+            ++section;
+        }
+        return section;
+    };
+    const int distribution = sectionCalled("Distribution");
+    const int schedule = sectionCalled("Schedule");
+    storePlan(store,
+              {{distribution, QStringLiteral("| Channel | Share |\r\n|---|---:|\r\n| Retail | 60% |\r\n"
+                                             "| Online | 40% |\r\nChart: pie")},
+               {schedule, QStringLiteral("| When | What |\r\n|---|---|\r\n| Q1 | Pilot |\r\n"
+                                         "| Q2 | Launch |\r\n| Q3 | Shops |\r\nChart: timeline")}});
+    store.SaveSetting(kApplicationName, kProductTitle, PlanSections::all()[distribution].notesKey,
+                      QStringLiteral("Shops first."));
+    Form1 window(store);
+    window.setAutomation(m_automation.get());
+    window.setProgramFolder(m_program.path());
+
+    clickGenerate(window, seam);
+
+    QVERIFY2(seam.shown().size() == 1, shownTexts(seam).constData());
+    const QString saved = m_settings.filePath(QStringLiteral("chart.pptx"));
+    m_office.saveCopy(TestOffice::kUntitled, saved);
+    const QString chart = test::savedChartPart(saved, slideOf(distribution));
+    QCOMPARE(chart.count(QLatin1String("<c:pieChart>")), 1);
+    QCOMPARE(test::cachedChartValues(chart, QStringLiteral("c:cat")), (QStringList{"Retail", "Online"}));
+    QCOMPARE(test::cachedChartValues(chart, QStringLiteral("c:val")), (QStringList{"60", "40"}));
+    QVERIFY(test::savedTables(saved, slideOf(distribution)).isEmpty());
+    const QByteArray timeline =
+        readPart(saved, QStringLiteral("ppt/slides/slide%1.xml").arg(slideOf(schedule)));
+    QCOMPARE(timeline.count("prst=\"ellipse\""), 3);
+    QCOMPARE(timeline.count("<p:grpSp>"), 1);
+    for (const char* text : {"Q1", "Q2", "Q3", "Pilot", "Launch", "Shops"}) {
+        QVERIFY2(timeline.contains(QByteArray("<a:t>") + text + "</a:t>"), text);
+    }
+    static const QRegularExpression notesTarget(QStringLiteral("Target=\"\\.\\./notesSlides/([^\"]+)\""));
+    const QString notes =
+        notesTarget
+            .match(QString::fromUtf8(readPart(
+                saved, QStringLiteral("ppt/slides/_rels/slide%1.xml.rels").arg(slideOf(distribution)))))
+            .captured(1);
+    QVERIFY(readPart(saved, QStringLiteral("ppt/notesSlides/") + notes).contains("Shops first."));
+    // A pause after each of the timeline's rows, besides the run's own.
+    QVERIFY(m_pauses.count(0.1F) >= 3);
 }
 
 void TestGenerateOffice::savedResultSurvivesTheNextRun()

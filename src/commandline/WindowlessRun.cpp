@@ -8,6 +8,7 @@
 #include "commandline/ExportPlanCommand.h"
 #include "commandline/ImportPlanCommand.h"
 #include "commandline/UseTemplateCommand.h"
+#include "generator/pptx/FontStandIn.h"
 #include "shell/CommandLine.h"
 #include "shell/RunningCopy.h"
 #include "shell/SettingsStore.h"
@@ -152,7 +153,9 @@ int runDeckExport(int argc, char* argv[], const CommandLine& commandLine)
         ::unsetenv("XDG_RUNTIME_DIR");
         runtimeFolder.reset();
     }
-    return runWithoutWindow(commandLine);
+    const int status = runWithoutWindow(commandLine);
+    pptx::spareUnusedFontConfiguration();
+    return status;
 }
 
 } // namespace deckwright

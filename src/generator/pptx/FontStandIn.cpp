@@ -1,13 +1,34 @@
 #include "generator/pptx/FontStandIn.h"
 
+#include "generator/pptx/TextFit.h"
+
 #include <QStringList>
+#include <atomic>
 #include <fontconfig/fontconfig.h>
 #include <memory>
 
 namespace deckwright::pptx {
+namespace {
+
+std::atomic<bool> asked{false};
+
+} // namespace
+
+void spareUnusedFontConfiguration()
+{
+    if (asked || fontsMeasured()) {
+        return;
+    }
+    FcConfig* empty = FcConfigCreate();
+    if (empty) {
+        FcConfigSetCurrent(empty);
+        FcConfigDestroy(empty);
+    }
+}
 
 std::optional<QString> fontStandIn(const QString& family)
 {
+    asked = true;
     if (!FcInit()) {
         return std::nullopt;
     }

@@ -32,8 +32,22 @@ struct Shrink
 
 // The largest whole-percent font scale at which the paragraphs fit in a text area of the given
 // size, laid out with Qt's text layout in the named fonts; no shrink when they fit as they are.
-// Font sizes and paragraph spacing shrink together, as in the office. Without a
+// Font sizes and paragraph spacing shrink together, as in the office. Text that fits by
+// boundedHeight is not laid out at all, so it needs no fonts. Otherwise, without a
 // QGuiApplication no font can be measured: the answer is then empty.
 std::optional<Shrink> shrinkToFit(const QList<FitParagraph>& paragraphs, double width, double height);
+
+// The most height the paragraphs can take in a text area of the given width, in points, known
+// without fonts: for text in Arial's metrics (Arial or Liberation Sans), printable ASCII without
+// tabs, whose words each fit on a line. Empty when no such bound is known.
+std::optional<double> boundedHeight(const QList<FitParagraph>& paragraphs, double width);
+
+// The height the paragraphs take when laid out in their fonts at full size, in points. Needs a
+// QGuiApplication.
+double laidOutHeight(const QList<FitParagraph>& paragraphs, double width);
+
+// Whether this run has laid out text in fonts, which makes Qt and fontconfig read the
+// machine's font configuration.
+bool fontsMeasured();
 
 } // namespace deckwright::pptx

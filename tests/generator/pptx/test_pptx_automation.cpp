@@ -6,6 +6,7 @@
 #include "generator/pptx/PackageBudget.h"
 #include "generator/pptx/PptxAutomation.h"
 #include "generator/pptx/ShapeTextXml.h"
+#include "generator/pptx/TextFit.h"
 #include "support/FakeObjectModel.h"
 #include "support/GuiTestMain.h"
 #include "support/PptxReader.h"
@@ -164,6 +165,74 @@ private slots:
         QCOMPARE(described, saved);
         QCOMPARE(written.size(), lines.size() + 1);
         QCOMPARE(written.last().bullet, QStringLiteral("none"));
+    }
+
+    // Text that fits by the bound is never laid out, so the bound must never be below the height
+    // the layout gives, at any width; and it is only of use when ordinary text has one.
+    void heightBoundHoldsAtEveryWidth_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("bounded");
+        QString printable;
+        for (char16_t code = u' '; code <= u'~'; ++code) {
+            printable += QChar(code);
+        }
+        const QString statement = QStringLiteral("Point 0 of Communication Strategies with a few more words");
+        QTest::newRow("every printable character") << printable << "Arial" << false << true;
+        QTest::newRow("every printable character, bold") << printable << "Liberation Sans" << true << true;
+        QTest::newRow("a statement") << statement << "Arial" << false << true;
+        QTest::newRow("wide letters, kerned pairs")
+            << "WWW @@@ MMM %%% AVAVA To Ty Yo LT P. F, WA r. y, \"Quote\""
+            << "arial" << true << true;
+        QTest::newRow("hyphens and runs of spaces") << "sub-point  of   the-point-above   - x"
+                                                    << "Arial" << false << true;
+        QTest::newRow("empty") << ""
+                               << "Arial" << false << true;
+        QTest::newRow("a tab: no bound") << "\tsub-point"
+                                         << "Arial" << false << false;
+        QTest::newRow("beyond ASCII: no bound") << "the product\u2019s name"
+                                                << "Arial" << false << false;
+        QTest::newRow("other metrics: no bound") << statement << "DejaVu Serif" << false << false;
+    }
+
+    void heightBoundHoldsAtEveryWidth()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, family);
+        QFETCH(bool, bold);
+        QFETCH(bool, bounded);
+        int checked = 0;
+        for (const double size : {9.0, 22.0, 40.0}) {
+            for (double width = 20; width <= 1500; width *= 1.07) {
+                const QList<pptx::FitParagraph> paragraphs{
+                    {.text = text,
+                     .size = size,
+                     .family = family,
+                     .bold = bold,
+                     .otherLinesStart = 20,
+                     .spaceBefore = 3,
+                     .lineSpacing = 0.9},
+                    {.text = text, .size = size * 0.8, .family = family, .bold = bold, .firstLineStart = 10}};
+                const std::optional<double> bound = pptx::boundedHeight(paragraphs, width);
+                if (!bounded) {
+                    QVERIFY(!bound);
+                    continue;
+                }
+                if (bound) {
+                    ++checked;
+                    const double laidOut = pptx::laidOutHeight(paragraphs, width);
+                    QVERIFY2(*bound >= laidOut,
+                             qPrintable(QStringLiteral("%1 pt wide at %2 pt: bound %3, laid out %4")
+                                            .arg(width)
+                                            .arg(size)
+                                            .arg(*bound)
+                                            .arg(laidOut)));
+                }
+            }
+        }
+        QVERIFY(!bounded || checked > 0);
     }
 
     // Every character a statement can hold gives text XML 1.0 allows, as the office writes it.

@@ -1,3 +1,4 @@
+#include "generator/ChartPlacement.h"
 #include "generator/Pause.h"
 #include "generator/TablePlacement.h"
 #include "shell/ErrorReport.h"
@@ -12,14 +13,49 @@ using namespace deckwright::fake;
 
 namespace {
 
+// A shape the slide drew: "chart[type|title|categories|first series]", "group[...]" of its
+// shapes, "-" a line, "o" a marker and a text box its text; empty for a text shape or a table.
+QString drawn(FakeShape& shape)
+{
+    if (const auto& chart = shape.fakeChart()) {
+        QStringList values;
+        for (const double value : chart->values.value(0)) {
+            values << QString::number(value);
+        }
+        static const QStringList types{"Pie", "Bar", "Column", "Line"};
+        return QStringLiteral("chart[%1|%2|%3|%4]")
+            .arg(types.at(int(chart->type)), chart->title, chart->categories.join(QLatin1Char(',')),
+                 values.join(QLatin1Char(',')));
+    }
+    if (shape.fakeKind() == QLatin1String("group")) {
+        QStringList members;
+        for (const auto& member : shape.fakeMembers()) {
+            members << drawn(*member);
+        }
+        return QStringLiteral("group[%1]").arg(members.join(QLatin1Char(',')));
+    }
+    if (shape.fakeKind() == QLatin1String("line")) {
+        return QStringLiteral("-");
+    }
+    if (shape.fakeKind() == QLatin1String("oval")) {
+        return QStringLiteral("o");
+    }
+    return shape.fakeKind() == QLatin1String("textbox") ? shape.body().paragraphTexts().join(QLatin1Char('/'))
+                                                        : QString();
+}
+
 // The shapes of the slide in order: "body[a/b]" for a text shape's paragraphs (the empty one
 // after the last line left out), "table[h1,h2;1,2|LR]" for a table's rows and its body cells'
-// alignments (D for none set).
+// alignments (D for none set), and what drawn() says of a chart or a group.
 QString describe(const FakeSlide& slide)
 {
     QStringList shapes;
     for (int i = 1; i <= slide.shapeCount(); ++i) {
         const auto shape = slide.fakeShape(i);
+        if (const QString chartOrGroup = drawn(*shape); !chartOrGroup.isEmpty()) {
+            shapes << chartOrGroup;
+            continue;
+        }
         if (const auto table = shape->fakeTable()) {
             QStringList rows;
             for (const QStringList& row : table->texts()) {
@@ -101,6 +137,17 @@ void TestTablePlacement::runsStackInsideTheFrame_data()
     QTest::newRow("a failed copy is reported, the table still written")
         << "Before\na|b\n-|-\n1|2\nAfter"
         << "body[Before] table[a,b;1,2|DD]" << false << "Shape.duplicate" << QList<int>{120, 122, 124};
+    const QString shares =
+        QStringLiteral("Share\n|Channel|Share|\n|-|-:|\n|Retail|60%|\n|Online|40%|\nChart: pie | By channel");
+    QTest::newRow("a pie takes the table's place")
+        << shares << "body[Share] chart[Pie|By channel|Retail,Online|60,40]" << false << QString()
+        << QList<int>{};
+    QTest::newRow("a chart the program cannot make leaves the table, said")
+        << shares << "body[Share] table[Channel,Share;Retail,60%;Online,40%|DR]" << false << "Slide.addChart"
+        << QList<int>{108};
+    QTest::newRow("a timeline is one group: a line, then a marker and two labels per row")
+        << "|When|What|\n|-|-|\n|Q1|Pilot|\n|Q2|Launch|\nChart: timeline"
+        << "body[] group[-,o,Q1,Pilot,o,Q2,Launch]" << false << QString() << QList<int>{};
 }
 
 void TestTablePlacement::runsStackInsideTheFrame()
@@ -134,9 +181,13 @@ void TestTablePlacement::runsStackInsideTheFrame()
         rows += int(table->texts().size());
         QVERIFY(table->firstRow());
     }
+    // A table shown as a chart is not a table too, unless the chart cannot be made.
     int expectedRows = 0;
-    for (const StatementBlock& block : PlanTables::blocks(lines)) {
-        expectedRows += block.kind == StatementBlock::Kind::Table ? int(block.table.rows.size()) + 1 : 0;
+    QStringList problems;
+    for (const StatementBlock& block : LessonPlan::withCharts(PlanTables::blocks(lines), &problems)) {
+        const bool charted = block.chart && failing != QLatin1String("Slide.addChart");
+        expectedRows +=
+            block.kind == StatementBlock::Kind::Table && !charted ? int(block.table.rows.size()) + 1 : 0;
     }
     QCOMPARE(rows, failing == "Slide.addTable" ? 0 : expectedRows);
     // Each shape lies below the one before, never wider than the frame, and inside it unless

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -455,6 +456,86 @@ std::shared_ptr<om::Shape> FakeSlide::addTable(int rows, int columns, const om::
     shape->setFakeTable(std::make_shared<FakeTable>(m_office, name, cells));
     shape->m_rectangle = rectangle;
     return shape;
+}
+
+std::shared_ptr<FakeShape> FakeSlide::addDrawn(const QString& kind, const QString& name,
+                                               const om::Rectangle& rectangle)
+{
+    auto shape = addShapeWithoutText(QStringLiteral("%1 %2").arg(name).arg(m_shapes.size() + 1));
+    shape->m_kind = kind;
+    shape->m_rectangle = rectangle;
+    return shape;
+}
+
+std::shared_ptr<om::Shape> FakeSlide::addChart(const om::ChartContent& content,
+                                               const om::Rectangle& rectangle)
+{
+    m_office->record(QStringLiteral("slide %1").arg(m_number), QStringLiteral("Slide.addChart"),
+                     QStringLiteral("%1, %2 categories, %3 series, ")
+                             .arg(int(content.type))
+                             .arg(content.categories.size())
+                             .arg(content.seriesNames.size()) +
+                         rectangleText(rectangle));
+    auto shape = addDrawn(QStringLiteral("chart"), QStringLiteral("Chart"), rectangle);
+    shape->m_chart = content;
+    return shape;
+}
+
+std::shared_ptr<om::Shape> FakeSlide::addLine(double beginX, double beginY, double endX, double endY)
+{
+    m_office->record(QStringLiteral("slide %1").arg(m_number), QStringLiteral("Slide.addLine"),
+                     QStringLiteral("%1, %2, %3, %4").arg(beginX).arg(beginY).arg(endX).arg(endY));
+    return addDrawn(
+        QStringLiteral("line"), QStringLiteral("Line"),
+        {std::min(beginX, endX), std::min(beginY, endY), std::abs(endX - beginX), std::abs(endY - beginY)});
+}
+
+std::shared_ptr<om::Shape> FakeSlide::addOval(const om::Rectangle& rectangle)
+{
+    m_office->record(QStringLiteral("slide %1").arg(m_number), QStringLiteral("Slide.addOval"),
+                     rectangleText(rectangle));
+    return addDrawn(QStringLiteral("oval"), QStringLiteral("Oval"), rectangle);
+}
+
+std::shared_ptr<om::Shape> FakeSlide::addTextbox(const om::Rectangle& rectangle)
+{
+    m_office->record(QStringLiteral("slide %1").arg(m_number), QStringLiteral("Slide.addTextbox"),
+                     rectangleText(rectangle));
+    auto shape = addDrawn(QStringLiteral("textbox"), QStringLiteral("TextBox"), rectangle);
+    shape->giveTextFrame(QString());
+    return shape;
+}
+
+std::shared_ptr<om::Shape> FakeSlide::group(const QList<std::shared_ptr<om::Shape>>& shapes)
+{
+    m_office->record(QStringLiteral("slide %1").arg(m_number), QStringLiteral("Slide.group"),
+                     QString::number(shapes.size()));
+    QList<std::shared_ptr<FakeShape>> members;
+    for (const auto& shape : shapes) {
+        const auto it = std::find(m_shapes.begin(), m_shapes.end(), shape);
+        if (it == m_shapes.end() || members.contains(*it)) {
+            throw om::AutomationError(
+                QStringLiteral("Only shapes of slide %1 can be grouped.").arg(m_number));
+        }
+        members.append(*it);
+    }
+    if (members.isEmpty()) {
+        throw om::AutomationError(QStringLiteral("A group needs shapes."));
+    }
+    om::Rectangle bounds = members.first()->m_rectangle;
+    for (const auto& member : members) {
+        const om::Rectangle& at = member->m_rectangle;
+        const double right = std::max(bounds.left + bounds.width, at.left + at.width);
+        const double bottom = std::max(bounds.bottom(), at.bottom());
+        bounds.left = std::min(bounds.left, at.left);
+        bounds.top = std::min(bounds.top, at.top);
+        bounds.width = right - bounds.left;
+        bounds.height = bottom - bounds.top;
+        m_shapes.removeOne(member);
+    }
+    auto group = addDrawn(QStringLiteral("group"), QStringLiteral("Group"), bounds);
+    group->m_members = members;
+    return group;
 }
 
 QList<std::shared_ptr<FakeTable>> FakeSlide::fakeTables() const

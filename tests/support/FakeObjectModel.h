@@ -150,6 +150,12 @@ public:
     const om::Rectangle& fakeRectangle() const { return m_rectangle; }
     void setFakeTable(std::shared_ptr<FakeTable> table) { m_table = std::move(table); }
     const std::shared_ptr<FakeTable>& fakeTable() const { return m_table; }
+    // What a shape the slide added is: "chart", "line", "oval", "textbox", "group", or empty for a
+    // text shape of the template, a copy or a table.
+    const QString& fakeKind() const { return m_kind; }
+    // A chart's content as it was handed over; a group's shapes in the order given.
+    const std::optional<om::ChartContent>& fakeChart() const { return m_chart; }
+    const QList<std::shared_ptr<FakeShape>>& fakeMembers() const { return m_members; }
 
     // A shape without a text frame (a picture, a line) fails textFrame().
     void giveTextFrame(const QString& text);
@@ -167,6 +173,9 @@ private:
     std::shared_ptr<FakeTextFrame> m_frame;
     om::Rectangle m_rectangle{42.5, 99.2, 708.7, 304.7};
     std::shared_ptr<FakeTable> m_table;
+    QString m_kind;
+    std::optional<om::ChartContent> m_chart;
+    QList<std::shared_ptr<FakeShape>> m_members;
     friend class FakeSlide;
 };
 
@@ -221,6 +230,14 @@ public:
     std::shared_ptr<om::Shape> shape(const QString& name) override;
     void select() override;
     std::shared_ptr<om::Shape> addTable(int rows, int columns, const om::Rectangle& rectangle) override;
+    // Charts and the timeline's shapes are kept as they were asked for (fakeKind, fakeChart); a
+    // group takes its shapes off the slide into one shape, as the presentation program does.
+    std::shared_ptr<om::Shape> addChart(const om::ChartContent& content,
+                                        const om::Rectangle& rectangle) override;
+    std::shared_ptr<om::Shape> addLine(double beginX, double beginY, double endX, double endY) override;
+    std::shared_ptr<om::Shape> addOval(const om::Rectangle& rectangle) override;
+    std::shared_ptr<om::Shape> addTextbox(const om::Rectangle& rectangle) override;
+    std::shared_ptr<om::Shape> group(const QList<std::shared_ptr<om::Shape>>& shapes) override;
     std::shared_ptr<om::NotesPage> notesPage() override;
     void remove() override;
     void moveTo(int number) override;
@@ -243,6 +260,9 @@ public:
     std::function<void(FakeSlide&, int)> moveInPresentation;
 
 private:
+    std::shared_ptr<FakeShape> addDrawn(const QString& kind, const QString& name,
+                                        const om::Rectangle& rectangle);
+
     std::shared_ptr<FakeOffice> m_office;
     int m_number;
     QList<std::shared_ptr<FakeShape>> m_shapes;

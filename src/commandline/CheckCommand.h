@@ -26,7 +26,9 @@ struct Request
     QString programFolder;
     // A template for this check alone; empty for the one chosen with --use-template.
     QString templateFile;
-    // The slides of one audience only, once a plan can name audiences; empty for every slide.
+    // The deck of one of the plan's audiences (slide 1 and its sections' slides, numbered as
+    // that deck numbers them); empty for every slide. A name the plan does not know is
+    // unreadable.
     QString audience;
 };
 

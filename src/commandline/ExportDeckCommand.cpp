@@ -193,11 +193,7 @@ std::optional<int> DeckRun::prepare(const SettingsStore& store)
     if (!m_request.audience.isEmpty()) {
         const Audience* audience = Audiences::find(m_plan.audiences, m_request.audience);
         if (!audience) {
-            fail(m_err, m_plan.audiences.empty()
-                            ? QStringLiteral("the plan names no audiences, so there is no \"%1\"")
-                                  .arg(m_request.audience)
-                            : QStringLiteral("the plan has no audience \"%1\"; its audiences are %2")
-                                  .arg(m_request.audience, Audiences::quotedNames(m_plan.audiences)));
+            fail(m_err, Audiences::unknown(m_plan.audiences, m_request.audience));
             return kExitUnknownAudience;
         }
         m_audience = *audience;
@@ -316,12 +312,18 @@ int DeckRun::generate()
                       << ") overflows: its points and tables do not fit even with "
                       << int(LessonPlan::kSmallestFontSize) << " pt text; everything is written\n";
                 m_err.flush();
+                if (m_request.sectionOverflows) {
+                    m_request.sectionOverflows(section);
+                }
             },
         .chartProblem =
             [&](const PlanSection& section, const QString& message) {
                 m_err << "deckwright: slide " << section.slide << " (" << section.caption << "): " << message
                       << "\n";
                 m_err.flush();
+                if (m_request.chartProblem) {
+                    m_request.chartProblem(section, message);
+                }
             },
         .notes =
             [&](const QString& key) {

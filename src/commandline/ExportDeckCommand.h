@@ -3,12 +3,14 @@
 #include "generator/libreoffice/HeadlessOffice.h"
 
 #include <QString>
+#include <functional>
 
 class QTextStream;
 
 namespace deckwright {
 
 class SettingsStore;
+struct PlanSection;
 
 // `--export DECK`: a deck file with the same slides as a run in the window, from the stored plan
 // or from a plan file. A .pptx is written directly from the template, without an office; an .odp
@@ -39,6 +41,10 @@ struct Request
     // The language the plan is written in, as a BCP 47 tag ("en-US"); the office's own when
     // empty.
     QString language = QString();
+    // Told, besides the line on `err`, of a section whose points and tables do not fit its
+    // slide even at the smallest type size, and of a table that could not become its chart.
+    std::function<void(const PlanSection& section)> sectionOverflows = {};
+    std::function<void(const PlanSection& section, const QString& message)> chartProblem = {};
 };
 
 constexpr int kExitUnknownAudience = 2;

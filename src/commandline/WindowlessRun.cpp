@@ -34,7 +34,7 @@ CheckCommand::Request checkRequest(const CommandLine& commandLine)
     return {.planFile = commandLine.planFile(),
             .programFolder = QCoreApplication::applicationDirPath(),
             .templateFile = commandLine.templateFile(),
-            .audience = {}};
+            .audience = commandLine.audience()};
 }
 
 // --export --check: the deck was written and the check found something (or could not run).

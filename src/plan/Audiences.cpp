@@ -42,6 +42,13 @@ QString quotedNames(const std::vector<Audience>& audiences)
     return names.join(QStringLiteral(", "));
 }
 
+QString unknown(const std::vector<Audience>& audiences, const QString& name)
+{
+    return audiences.empty() ? QStringLiteral("the plan names no audiences, so there is no \"%1\"").arg(name)
+                             : QStringLiteral("the plan has no audience \"%1\"; its audiences are %2")
+                                   .arg(name, quotedNames(audiences));
+}
+
 QString toStored(const std::vector<Audience>& audiences)
 {
     QStringList lines;

@@ -18,6 +18,9 @@ const Audience* find(const std::vector<Audience>& audiences, const QString& name
 // The names in order, each in double quotes, separated by commas: for messages.
 QString quotedNames(const std::vector<Audience>& audiences);
 
+// Why there is no audience `name` among `audiences`, naming the ones there are: for messages.
+QString unknown(const std::vector<Audience>& audiences, const QString& name);
+
 // The store's form of the audiences: one line per audience, "Name: key, key", CR LF between.
 QString toStored(const std::vector<Audience>& audiences);
 

@@ -93,7 +93,8 @@ CommandLine::CommandLine()
                              "written and something was found.")),
       m_audience(QStringLiteral("audience"),
                  QStringLiteral("With --export: a deck of only the slides the plan's audience <name> sees, "
-                                "in its order, after slide 1. An unknown name lists the known ones."),
+                                "in its order, after slide 1. With --check: check that deck. An unknown "
+                                "name lists the known ones."),
                  QStringLiteral("name")),
       m_notesPages(QStringLiteral("notes-pages"),
                    QStringLiteral("With --export of a .pdf: write notes pages, each slide with its speaker "
@@ -158,8 +159,8 @@ CommandLine::Request CommandLine::parse(const QStringList& arguments)
     } else if (m_parser.isSet(m_office) && !m_parser.isSet(m_export)) {
         m_mistake = QStringLiteral("--office belongs with --export.");
         m_request = Request::Mistake;
-    } else if (m_parser.isSet(m_audience) && !m_parser.isSet(m_export)) {
-        m_mistake = QStringLiteral("--audience belongs with --export.");
+    } else if (m_parser.isSet(m_audience) && !m_parser.isSet(m_export) && !m_parser.isSet(m_check)) {
+        m_mistake = QStringLiteral("--audience belongs with --export or --check.");
         m_request = Request::Mistake;
     } else if (m_parser.isSet(m_notesPages) &&
                !m_parser.value(m_export).endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {

@@ -99,7 +99,10 @@ void TestCommandLine::answers_data()
         << Request::ExportDeck << 0 << QStringList{} << QStringList{};
     QTest::newRow("--audience without --export")
         << QStringList{"--audience", "Board"} << Request::Mistake << 2 << QStringList{}
-        << QStringList{"--audience belongs with --export"};
+        << QStringList{"--audience belongs with --export or --check"};
+    QTest::newRow("--check of one audience's deck")
+        << QStringList{"--check", "--plan", "plan.md", "--audience", "Board"} << Request::Check << 0
+        << QStringList{} << QStringList{};
     QTest::newRow("--notes-pages with a .pptx")
         << QStringList{"--export", "deck.pptx", "--notes-pages"} << Request::Mistake << 2 << QStringList{}
         << QStringList{"--notes-pages belongs with --export of a .pdf"};
@@ -133,6 +136,10 @@ void TestCommandLine::answers()
     if (request == Request::ExportPlan || request == Request::ImportPlan || request == Request::ExportDeck) {
         QCOMPARE(commandLine.file(), arguments.at(1));
         QCOMPARE(commandLine.planFile(), arguments.value(3));
+        QCOMPARE(commandLine.audience(),
+                 arguments.contains("--audience") ? QStringLiteral("Board") : QString());
+    }
+    if (request == Request::Check) {
         QCOMPARE(commandLine.audience(),
                  arguments.contains("--audience") ? QStringLiteral("Board") : QString());
     }

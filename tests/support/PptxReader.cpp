@@ -242,15 +242,19 @@ bool replaceInPart(const QString& pptxPath, const QString& part, const QString& 
     if (!zip) {
         return false;
     }
-    if (zip_stat(zip, name.constData(), 0, &stat) != 0) {
+    QByteArray content;
+    if (zip_stat(zip, name.constData(), 0, &stat) == 0) {
+        content.resize(qsizetype(stat.size));
+        zip_file_t* file = zip_fopen(zip, name.constData(), 0);
+        zip_fread(file, content.data(), stat.size);
+        zip_fclose(file);
+    } else if (!pattern.isEmpty()) {
         zip_discard(zip);
         return false;
     }
-    QByteArray content(qsizetype(stat.size), Qt::Uninitialized);
-    zip_file_t* file = zip_fopen(zip, name.constData(), 0);
-    zip_fread(file, content.data(), stat.size);
-    zip_fclose(file);
-    const QByteArray changed = QString::fromUtf8(content).replace(QRegularExpression(pattern), to).toUtf8();
+    const QByteArray changed =
+        pattern.isEmpty() ? to.toUtf8()
+                          : QString::fromUtf8(content).replace(QRegularExpression(pattern), to).toUtf8();
     // libzip reads the buffer when the archive is closed.
     zip_source_t* source = zip_source_buffer(zip, changed.constData(), zip_uint64_t(changed.size()), 0);
     const bool added = zip_file_add(zip, name.constData(), source, ZIP_FL_OVERWRITE) >= 0;

@@ -54,8 +54,9 @@ QString savedChartPart(const QString& pptxPath, int slide);
 // The cached texts or numbers under a chart part's first `element` ("c:cat", "c:val"), in order.
 QStringList cachedChartValues(const QString& chartXml, const QString& element);
 // Replaces every match of `pattern` (a regular expression; \\1 in `to` names its first group)
-// in the part `part` of the .pptx file, rewriting the file through libzip. False when the part is
-// not there or nothing matched.
+// in the part `part` of the .pptx file, rewriting the file through libzip; an empty pattern puts
+// `to` in the part's place, adding it when it is not there. False when the part is not there or
+// nothing matched.
 bool replaceInPart(const QString& pptxPath, const QString& part, const QString& pattern, const QString& to);
 
 } // namespace deckwright::test

@@ -12,6 +12,7 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr auto kGrace = std::chrono::seconds(10);
 
 volatile std::sig_atomic_t stoppedBy = 0;
+int nesting = 0;
 
 void noteStop(int signalNumber)
 {
@@ -24,6 +25,11 @@ void noteStop(int signalNumber)
 
 StopOnSignals::StopOnSignals()
 {
+    // Within a command that already stops on signals (a check inside --use-template), the
+    // outer one keeps its handlers and what it noted.
+    if (nesting++ > 0) {
+        return;
+    }
     stoppedBy = 0;
     struct sigaction action = {};
     action.sa_handler = noteStop;
@@ -36,6 +42,9 @@ StopOnSignals::StopOnSignals()
 
 StopOnSignals::~StopOnSignals()
 {
+    if (--nesting > 0) {
+        return;
+    }
     for (const int signalNumber : kSignals) {
         ::signal(signalNumber, SIG_DFL);
     }

@@ -11,7 +11,8 @@ namespace deckwright {
 // Ctrl+C, a polite kill or a closed terminal stops a command between two steps: the handler only
 // notes the signal, and the command then ends its office properly (so that the office removes
 // its own sockets and temporary files) and removes everything of its own. A second signal ends
-// the program at once. The handlers are in place while the object lives.
+// the program at once. The handlers are in place while the object lives; one made while another
+// lives changes nothing.
 class StopOnSignals
 {
 public:

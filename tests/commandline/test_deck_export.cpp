@@ -15,6 +15,7 @@
 #include "support/TestOffice.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -24,6 +25,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -426,40 +428,66 @@ private slots:
         QVERIFY2(progress.contains(QStringLiteral("Slide 17 of 17: Schedule\n")), qPrintable(progress));
         QVERIFY(run(QStringLiteral("pdfinfo"), {m_folder.filePath(QStringLiteral("program.pdf"))})
                     .contains(QRegularExpression(QStringLiteral("Pages:\\s+17\\n"))));
+    }
 
-        // Stopped half-way by Ctrl+C or a polite kill, it says so, ends its office so that the
-        // office cleans up after itself, and leaves nothing: no part of the deck, no lock of the
-        // office beside it, nothing in its temporary folder, no socket in /tmp.
-        for (const int signalNumber : {SIGINT, SIGTERM}) {
-            QTemporaryDir temp;
-            QProcessEnvironment environment = programEnvironment();
-            environment.insert(QStringLiteral("TMPDIR"), temp.path());
-            QProcess interrupted;
-            interrupted.setProcessEnvironment(environment);
-            interrupted.setReadChannel(QProcess::StandardError);
-            interrupted.start(qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/deckwright"),
-                              {QStringLiteral("--export"), m_folder.filePath(QStringLiteral("cut.pdf")),
-                               QStringLiteral("--plan"), m_planFile});
-            QByteArray said;
-            while (!said.contains("Slide 2 of") && interrupted.waitForReadyRead(60000)) {
-                said += interrupted.readAllStandardError();
-            }
-            const QStringList sockets = officeSocketsOf(interrupted.processId());
-            QVERIFY(sockets.size() == 2 && QFileInfo::exists(sockets[0]) && QFileInfo::exists(sockets[1]));
-            ::kill(pid_t(interrupted.processId()), signalNumber);
-            QVERIFY(interrupted.waitForFinished(60000));
+    // Stopped half-way by Ctrl+C or a polite kill, a command says so, ends its office so that the
+    // office cleans up after itself, and leaves nothing: no part of the deck, no lock of the
+    // office beside it, nothing in its temporary folder, no socket in /tmp, no template chosen.
+    void stopsLeaveNothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("signalNumber");
+        const QString deck = m_folder.filePath(QStringLiteral("cut.pdf"));
+        const QString ours =
+            qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/marketing_plan.pptx");
+        QTest::newRow("export, Ctrl+C") << QStringList{"--export", deck, "--plan", m_planFile} << SIGINT;
+        QTest::newRow("export, kill") << QStringList{"--export", deck, "--plan", m_planFile} << SIGTERM;
+        QTest::newRow("template check, Ctrl+C") << QStringList{"--check-template", ours} << SIGINT;
+        QTest::newRow("template choice, kill") << QStringList{"--use-template", ours} << SIGTERM;
+    }
+
+    void stopsLeaveNothing()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, signalNumber);
+        QTemporaryDir temp;
+        QProcessEnvironment environment = programEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temp.path());
+        const QDir chosen(environment.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/deckwright"));
+        const QStringList choiceBefore = chosen.entryList(QDir::Files | QDir::Hidden);
+        QProcess interrupted;
+        interrupted.setProcessEnvironment(environment);
+        interrupted.setReadChannel(QProcess::StandardError);
+        interrupted.start(qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/deckwright"),
+                          arguments);
+        // Half-way: a deck's second slide, or a template command's office up and running.
+        QByteArray said;
+        QStringList sockets;
+        for (QDeadlineTimer deadline(60000); !deadline.hasExpired(); QThread::msleep(50)) {
+            interrupted.waitForReadyRead(50);
             said += interrupted.readAllStandardError();
-            QCOMPARE(interrupted.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(interrupted.exitCode(), 128 + signalNumber);
-            QVERIFY2(said.endsWith("\nInterrupted: nothing was written.\n"), said.constData());
-            QCOMPARE(QDir(m_folder.path()).entryList({QStringLiteral("*cut*")}, QDir::Files | QDir::Hidden),
-                     QStringList());
-            QCOMPARE(QDir(temp.path())
-                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                     QStringList());
-            QVERIFY2(!QFileInfo::exists(sockets[0]) && !QFileInfo::exists(sockets[1]),
-                     qPrintable(sockets.join(' ')));
+            sockets = officeSocketsOf(interrupted.processId());
+            if (sockets.size() == 2 && QFileInfo::exists(sockets[0]) && QFileInfo::exists(sockets[1]) &&
+                (arguments.first() != QStringLiteral("--export") || said.contains("Slide 2 of"))) {
+                break;
+            }
         }
+        QVERIFY2(sockets.size() == 2 && QFileInfo::exists(sockets[0]) && QFileInfo::exists(sockets[1]),
+                 qPrintable(sockets.join(' ') + QString::fromUtf8(said)));
+        ::kill(pid_t(interrupted.processId()), signalNumber);
+        QVERIFY(interrupted.waitForFinished(60000));
+        said += interrupted.readAllStandardError();
+        QCOMPARE(interrupted.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(interrupted.exitCode(), 128 + signalNumber);
+        QVERIFY2(said.contains("\nInterrupted: nothing was written.\n"), said.constData());
+        QCOMPARE(QDir(m_folder.path()).entryList({QStringLiteral("*cut*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
+        QCOMPARE(QDir(temp.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY2(!QFileInfo::exists(sockets[0]) && !QFileInfo::exists(sockets[1]),
+                 qPrintable(sockets.join(' ')));
+        QCOMPARE(chosen.entryList(QDir::Files | QDir::Hidden), choiceBefore);
     }
 
     // Each file gives exactly its lines on standard output and its exit status.

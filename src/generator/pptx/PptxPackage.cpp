@@ -95,6 +95,75 @@ std::vector<pugi::xml_node> shapeNodes(const pugi::xml_document& document)
     return shapes;
 }
 
+// The elements of the document with the given name, in document order; walked without
+// recursion, as a template may nest deeply.
+std::vector<pugi::xml_node> elementsNamed(const pugi::xml_document& document, const char* name)
+{
+    std::vector<pugi::xml_node> found;
+    pugi::xml_node node = document.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0) {
+            found.push_back(node);
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling()) {
+            node = node.parent();
+        }
+        if (node) {
+            node = node.next_sibling();
+        }
+    }
+    return found;
+}
+
+// Where the start tags of elements with the given name begin in the bytes.
+std::vector<qsizetype> startTags(const QByteArray& xml, const char* name)
+{
+    std::vector<qsizetype> starts;
+    const QByteArray open = '<' + QByteArray(name);
+    for (qsizetype at = xml.indexOf(open); at >= 0; at = xml.indexOf(open, at + open.size())) {
+        const qsizetype after = at + open.size();
+        const char next = after < xml.size() ? xml[after] : '\0';
+        if (next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\r' || next == '\n') {
+            starts.push_back(at);
+        }
+    }
+    return starts;
+}
+
+// Where each of the bodies starts in the slide's own bytes, with its shape's index. The parser
+// keeps no offset it documents for use, so the bodies are found in the bytes: the n-th start tag
+// of a name there is the n-th element of that name in the tree, unless a comment or a CDATA
+// section holds a look-alike. Then the counts differ and nothing is returned, and the slide is
+// written from its tree.
+std::optional<std::vector<std::pair<qsizetype, size_t>>>
+bodyStarts(const QByteArray& xml, const pugi::xml_document& document,
+           const std::vector<std::pair<pugi::xml_node, size_t>>& bodies)
+{
+    std::vector<std::pair<qsizetype, size_t>> starts;
+    std::map<std::string, std::pair<std::vector<pugi::xml_node>, std::vector<qsizetype>>> byName;
+    for (const auto& [body, index] : bodies) {
+        auto found = byName.find(body.name());
+        if (found == byName.end()) {
+            found = byName
+                        .emplace(body.name(),
+                                 std::pair{elementsNamed(document, body.name()), startTags(xml, body.name())})
+                        .first;
+        }
+        const auto& [elements, tags] = found->second;
+        const auto element = std::find(elements.begin(), elements.end(), body);
+        if (elements.size() != tags.size() || element == elements.end()) {
+            return std::nullopt;
+        }
+        starts.emplace_back(tags[size_t(element - elements.begin())], index);
+    }
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
 std::string printed(const pugi::xml_node& node)
 {
     std::ostringstream out;
@@ -1331,22 +1400,21 @@ int PptxPackage::group(int number, const std::vector<int>& positions)
 // comment inside it that looks like its end), the whole slide is written from its parsed tree.
 QByteArray PptxPackage::rewrittenSlide(Slide& slide)
 {
-    std::vector<std::pair<std::ptrdiff_t, size_t>> changed;
+    std::vector<std::pair<pugi::xml_node, size_t>> changedBodies;
     std::map<size_t, std::string> bodies;
     for (size_t i = 0; i < slide.shapes.size(); ++i) {
         const Slide::Shape& shape = slide.shapes[i];
         if (shape.changed && shape.text && shape.txBody) {
-            changed.emplace_back(shape.txBody.offset_debug() - 1, i);
+            changedBodies.emplace_back(shape.txBody, i);
             bodies[i] = writeTextBody(shape.node, shape.txBody, *shape.text);
         }
     }
-    std::sort(changed.begin(), changed.end());
-    if (slide.restructured) {
-        changed.clear();
-    }
+    const auto starts =
+        slide.restructured ? std::nullopt : bodyStarts(slide.xml, slide.document, changedBodies);
+    const std::vector<std::pair<qsizetype, size_t>> changed = starts.value_or(decltype(changed){});
     QByteArray xml;
     qsizetype copied = 0;
-    bool spliced = true;
+    bool spliced = starts.has_value();
     for (const auto& [start, index] : changed) {
         const QByteArray end = QByteArray("</") + slide.shapes[index].txBody.name() + '>';
         const qsizetype close = start < copied ? -1 : slide.xml.indexOf(end, start);

@@ -5,6 +5,7 @@
 #include "generator/TextPlacement.h"
 #include "generator/pptx/PackageBudget.h"
 #include "generator/pptx/PptxAutomation.h"
+#include "generator/pptx/PptxPackage.h"
 #include "generator/pptx/ShapeTextXml.h"
 #include "generator/pptx/TextFit.h"
 #include "support/FakeObjectModel.h"
@@ -13,6 +14,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -445,6 +447,80 @@ private slots:
                 part == QStringLiteral("ppt/slides/_rels/slide12.xml.rels")) {
                 const QString errors = schemaErrors(decks[0], part, folder);
                 QVERIFY2(errors.isEmpty(), qPrintable(errors));
+            }
+        }
+    }
+
+    // New text goes into the slide's own bytes: every byte outside the changed bodies stays as
+    // the template had it. A slide whose bodies cannot be told apart for sure in its bytes (a
+    // look-alike of a body's tag in a comment, a body closed on itself) is written from its
+    // tree instead, each changed shape holding its new body only. The fuzzer's slides are rows.
+    void writtenSlidesKeepTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("slide");
+        QTest::addColumn<bool>("spliced");
+        // Bytes a tree written anew would spell otherwise.
+        QTest::addColumn<QByteArray>("kept");
+        const auto corpus = [](const char* name) {
+            return bytesOf(qEnvironmentVariable("DECKWRIGHT_SOURCE_DIR") +
+                           QStringLiteral("/tests/fuzz/corpus-pptx_slide/") + QLatin1String(name));
+        };
+        const QByteArray shape =
+            "<p:sp><p:nvSpPr><p:cNvPr id='2' name='Body'/><p:cNvSpPr/><p:nvPr/></p:nvSpPr>"
+            "<p:spPr/><p:txBody ><a:bodyPr/><a:p><a:r><a:t>old</a:t></a:r></a:p>"
+            "</p:txBody></p:sp>";
+        const QByteArray empty = "name=\"Section\"></p:cNvPr>";
+        QTest::newRow("the template's slide") << corpus("slide.xml") << true << empty;
+        QTest::newRow("single quotes, a space in the tag, comments outside")
+            << slideOf("<!-- first -->" + shape + "\n  <!-- last -->") << true << QByteArray("id='2'");
+        QTest::newRow("a comment in the body like its end") << corpus("comment.xml") << false << empty;
+        QTest::newRow("a body closed on itself") << corpus("self-closed.xml") << false << empty;
+        QTest::newRow("a look-alike of the body's tag in a comment before it")
+            << slideOf("<!-- <p:txBody> -->" + shape) << false << QByteArray("id='2'");
+    }
+
+    void writtenSlidesKeepTheirBytes()
+    {
+        QFETCH(QByteArray, slide);
+        QFETCH(bool, spliced);
+        QFETCH(QByteArray, kept);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("team.pptx"));
+        QVERIFY(templateWith(path, "ppt/slides/slide2.xml", slide));
+        QStringList written;
+        {
+            pptx::PptxPackage package(path);
+            for (int shape = 1; shape <= package.shapeCount(2); ++shape) {
+                if (pptx::TextBody* text = package.text(2, shape)) {
+                    text->replace(0, text->unitCount(), QStringLiteral("New %1\r\n\tsub").arg(shape));
+                    package.textChanged(2, shape);
+                    written.append(QStringLiteral("New %1").arg(shape));
+                }
+            }
+            QVERIFY(!written.isEmpty());
+            package.saveAs(path);
+        }
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"),
+                    {QStringLiteral("-p"), path, QStringLiteral("ppt/slides/slide2.xml")});
+        QVERIFY(unzip.waitForFinished(30000));
+        const QByteArray out = unzip.readAllStandardOutput();
+        const QRegularExpression body(QStringLiteral("<p:txBody[ >].*?</p:txBody>|<p:txBody/>"),
+                                      QRegularExpression::DotMatchesEverythingOption);
+        const auto outside = [&](const QByteArray& xml) { return QString::fromUtf8(xml).replace(body, {}); };
+        QCOMPARE(out.contains(kept), spliced);
+        if (spliced) {
+            QCOMPARE(outside(out), outside(slide));
+        }
+        // Whichever way: one body per text shape, holding the new text only.
+        const QString elements = QString::fromUtf8(out).remove(
+            QRegularExpression(QStringLiteral("<!--.*?-->"), QRegularExpression::DotMatchesEverythingOption));
+        QCOMPARE(elements.count(QStringLiteral("<p:txBody")), written.size());
+        QVERIFY(!out.contains(">old<") && !out.contains("MARKETING PLAN"));
+        pptx::PptxPackage again(path);
+        for (int shape = 1, n = 0; shape <= again.shapeCount(2); ++shape) {
+            if (pptx::TextBody* text = again.text(2, shape)) {
+                QCOMPARE(text->paragraphTexts(), (QStringList{written.value(n++), QStringLiteral("\tsub")}));
             }
         }
     }

@@ -525,6 +525,51 @@ private slots:
         }
     }
 
+    // The shrink written is the largest whole percent at which the text fits: there it fits as
+    // it is, and one percent more it does not.
+    void fitTakesTheLargestScaleThatFits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("paragraphs");
+        QTest::addColumn<double>("spaceBefore");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::newRow("one long paragraph")
+            << QStringLiteral("Market share grows ").repeated(30) << 1 << 0.0 << 500.0 << 120.0;
+        QTest::newRow("many short points with space before")
+            << QStringLiteral("Point") << 24 << 6.0 << 500.0 << 300.0;
+        QTest::newRow("a word wider than the box")
+            << QStringLiteral("Supercalifragilistic").repeated(6) << 2 << 3.0 << 200.0 << 90.0;
+    }
+
+    void fitTakesTheLargestScaleThatFits()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, paragraphs);
+        QFETCH(double, spaceBefore);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        const auto at = [&](int percent) {
+            QList<pptx::FitParagraph> list;
+            for (int i = 0; i < paragraphs; ++i) {
+                pptx::FitParagraph paragraph;
+                paragraph.text = text;
+                paragraph.family = QStringLiteral("Liberation Sans");
+                paragraph.size = 24 * (percent / 100.0);
+                paragraph.spaceBefore = spaceBefore * (percent / 100.0);
+                paragraph.otherLinesStart = paragraph.firstLineStart = 27; // indents do not shrink
+                list.append(paragraph);
+            }
+            return list;
+        };
+        const std::optional<pptx::Shrink> shrink = pptx::shrinkToFit(at(100), width, height);
+        QVERIFY(shrink && shrink->shrinks());
+        const int percent = shrink->fontScale / 1000;
+        QCOMPARE(shrink->fontScale, percent * 1000);
+        QVERIFY(!pptx::shrinkToFit(at(percent), width, height)->shrinks());
+        QVERIFY(pptx::shrinkToFit(at(percent + 1), width, height)->shrinks());
+    }
+
     // A slide or shape the template lacks fails its step with a reason, as in the office.
     void missingSlidesAndShapesFail()
     {
@@ -534,6 +579,26 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(om::AutomationError,
                                  presentation->slide(4)->shape(QStringLiteral("Rectangle 19")));
         QVERIFY_THROWS_EXCEPTION(om::AutomationError, presentation->slide(1)->shape(99));
+
+        // A shape without a text body has no text to fill.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("team.pptx"));
+        QVERIFY(templateWith(path, "ppt/slides/slide2.xml",
+                             slideOf("<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Line\"/><p:cNvSpPr/><p:nvPr/>"
+                                     "</p:nvSpPr><p:spPr/></p:sp>")));
+        const auto team = automation.attach()->openUntitled(path);
+        QVERIFY_THROWS_EXCEPTION(om::AutomationError, team->slide(2)->shape(1)->textFrame());
+
+        // The whole text gives ranges of its characters and follows the text as it changes; a
+        // part gives no part of its own, and a part written covers what was written.
+        const auto whole = presentation->slide(2)->shape(2)->textFrame()->textRange();
+        whole->setText(QStringLiteral("ab\r\ncd"));
+        const auto part = whole->characters(4, 2);
+        QCOMPARE(part->text(), QStringLiteral("cd"));
+        QVERIFY_THROWS_EXCEPTION(om::AutomationError, part->characters(1, 1));
+        part->setText(QStringLiteral("xyz"));
+        QCOMPARE(part->text(), QStringLiteral("xyz"));
+        QCOMPARE(whole->text(), QStringLiteral("ab\r\nxyz"));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "spelling/SpellChecker.h"
+#include "support/Files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,6 +30,9 @@ private slots:
                                                                      << "" << QStringList{"wory", "recieve"};
         QTest::newRow("hyphens and dots separate words") << "well-knwn, e.g. co-operate"
                                                          << "" << QStringList{"knwn"};
+        QTest::newRow("brackets and quotes before an address")
+            << "see (www.exampel.org), \"www.exampel.net\" or [https://exampel.com]"
+            << "" << QStringList{};
     }
     void misspeltWords()
     {
@@ -114,6 +118,17 @@ private slots:
         QVERIFY(!checker->addToPersonalList(QStringLiteral("Zorbl")).isEmpty());
         QVERIFY(!QFile::exists(folder.filePath("elsewhere")));
         QVERIFY(checker->isCorrect(QStringLiteral("Zorbl")));
+    }
+
+    // Words a user adds are kept in a file only they can read, whatever their umask allows.
+    void personalListIsPrivate()
+    {
+        QTemporaryDir folder;
+        SpellingSetup setup = SpellingSetup::forUser(folder.filePath("settings.sqlite"), {});
+        setup.language = QStringLiteral("en_US");
+        const std::unique_ptr<SpellChecker> checker = SpellChecker::open(setup);
+        QCOMPARE(checker->addToPersonalList(QStringLiteral("Zorbl")), QString());
+        QCOMPARE(test::modeOf(setup.personalWordList), mode_t(0600));
     }
 };
 

@@ -1,7 +1,7 @@
 // Decks written from the command line without an office, checked part by part against the
 // Office Open XML schemas (../shared/ooxml-schemas, with xmllint) and against the package rules a
 // strict presentation program enforces. One row per deck: a new kind of content (tables, notes,
-// audiences) gets a row with a plan that holds it. Rows that break a written deck on purpose
+// audiences, charts) gets a row with a plan that holds it. Rows that break a written deck on purpose
 // prove that both checks see the fault.
 
 #include "commandline/ExportDeckCommand.h"
@@ -210,6 +210,26 @@ private slots:
             "## Schedule\n### Notes\nDates are firm.\n";
         QTest::newRow("default template, notes and audiences") << ours << notes << Change{} << QString();
         QTest::newRow("light template, notes and audiences") << light << notes << Change{} << QString();
+        // Every kind of chart and a timeline of more than eight rows, titles with XML's own
+        // characters, numbers as people write them, a chart and notes on one slide, and a chart
+        // line that cannot be followed (its table stays a table).
+        QByteArray charts =
+            "Audience Board: Pricing, Schedule\n\n"
+            "## Market Summary\nShare by brand\n| Brand | Share |\n|---|---:|\n| Orbit <1> | 40% |\n"
+            "| Brewline & Co | 35 % |\n| Others | 25% |\nChart: pie | Share <&> of \"2026\"\n\n"
+            "## Competition\n| Quarter | Units | Revenue |\n|---|---:|---:|\n| Q1 | 1,200 | $3.5 |\n"
+            "| Q2 | 1,800 | $4.25 |\nChart: column | Growth\n\n"
+            "## Positioning\n| Month | Visits |\n|---|---|\n| Jan | 10 |\n| Feb | -2 |\nChart: line\n\n"
+            "## Pricing\n| Plan | Price |\n|---|---|\n| Basic | 9 |\n| Team | 39 |\nChart: bar\n"
+            "### Notes\nPoint at the bars.\n\n"
+            "## Distribution\n| Channel | Share |\n|---|---|\n| Retail | n/a |\nChart: pie\n\n"
+            "## Schedule\n| When | What |\n|---|---|\n";
+        for (int row = 1; row <= 10; ++row) {
+            charts += "| Month " + QByteArray::number(row) + " | Step <" + QByteArray::number(row) + "> |\n";
+        }
+        charts += "Chart: timeline | Road & plan\n";
+        QTest::newRow("default template, charts and a timeline") << ours << charts << Change{} << QString();
+        QTest::newRow("light template, charts and a timeline") << light << charts << Change{} << QString();
         QTest::newRow("nothing but the title")
             << ours << QByteArray("Plan title: Only\n\n## Pricing\n") << Change{} << QString();
 

@@ -58,7 +58,7 @@ int main(int argc, char* argv[])
 
     // Before the store is opened: a second copy must not touch the plan at all.
     const QString storePath = SettingsStore::defaultFilePath();
-    RunningCopy runningCopy(RunningCopy::defaultFolder(storePath));
+    RunningCopy runningCopy(RunningCopy::defaultFolder(storePath), RunningCopy::storeLockPath(storePath));
     switch (runningCopy.claim()) {
     case RunningCopy::Claim::First:
         break;

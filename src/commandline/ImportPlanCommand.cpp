@@ -84,7 +84,7 @@ bool claimThePlan(RunningCopy& runningCopy, const QString& folder, QTextStream& 
 {
     const QString refusal = QStringLiteral("deckwright: the plan is open in a Deckwright window; close that "
                                            "window and import again. The stored plan was not changed.\n");
-    if (RunningCopy::isRunning(folder)) {
+    if (RunningCopy::isRunning(folder, runningCopy.storeLock())) {
         err << refusal;
         return false;
     }

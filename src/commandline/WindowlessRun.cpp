@@ -85,7 +85,7 @@ int runOnThePlan(const CommandLine& commandLine, QTextStream& out, QTextStream& 
         return ExportPlanCommand::run(Plan{}, commandLine.file(), standardOutput, err);
     }
     const QString oneCopyFolder = RunningCopy::defaultFolder(storePath);
-    RunningCopy runningCopy(oneCopyFolder);
+    RunningCopy runningCopy(oneCopyFolder, RunningCopy::storeLockPath(storePath));
     if (commandLine.request() == CommandLine::Request::ImportPlan &&
         !ImportPlanCommand::claimThePlan(runningCopy, oneCopyFolder, err)) {
         err.flush();

@@ -66,7 +66,10 @@ QString nameOfStore(const QString& storePath)
 
 } // namespace
 
-RunningCopy::RunningCopy(const QString& folder, QObject* parent) : QObject(parent), m_folder(folder) {}
+RunningCopy::RunningCopy(const QString& folder, const QString& storeLock, QObject* parent)
+    : QObject(parent), m_folder(folder), m_storeLockPath(storeLock)
+{
+}
 
 RunningCopy::~RunningCopy()
 {
@@ -126,35 +129,69 @@ QString RunningCopy::lockPath() const
     return m_folder + QStringLiteral("/window.lock");
 }
 
-bool RunningCopy::isRunning(const QString& folder)
+QString RunningCopy::storeLockPath(const QString& storePath)
+{
+    return QFileInfo(storePath).absoluteDir().filePath(QStringLiteral("deckwright-window.lock"));
+}
+
+bool RunningCopy::isRunning(const QString& folder, const QString& storeLock)
 {
     if (!isPrivateFolder(folder)) {
         return false;
     }
-    RunningCopy probe(folder);
+    RunningCopy probe(folder, storeLock);
     // A lock that can be taken is held by nobody; the probe lets it go again when it ends.
     return !probe.takeLock() && probe.m_lockFd.get() >= 0;
 }
 
 bool RunningCopy::takeLock()
 {
-    if (m_lockFd.get() < 0) {
+    if (!lockFile(m_lockFd, lockPath())) {
+        return false;
+    }
+    if (m_storeLockPath.isEmpty()) {
+        return true;
+    }
+    // The store's folder is made here if need be, as the store itself would make it: private,
+    // and reached through no link that someone else could change.
+    QString storeLock;
+    try {
+        const QString folder = followOwnLinks(QFileInfo(m_storeLockPath).absolutePath());
+        makePrivateFolder(folder);
+        storeLock = QDir(folder).filePath(QFileInfo(m_storeLockPath).fileName());
+    } catch (const UnsafePathError& error) {
+        qWarning("%s", error.what());
+    }
+    if (!storeLock.isEmpty() && lockFile(m_storeLockFd, storeLock)) {
+        return true;
+    }
+    // Held by a copy that found another folder, or not to be checked at all: the folder's lock
+    // is given back, and kept open only to say which of the two it was.
+    ::flock(m_lockFd.get(), LOCK_UN);
+    if (m_storeLockFd.get() < 0) {
+        m_lockFd.reset();
+    }
+    return false;
+}
+
+bool RunningCopy::lockFile(FileDescriptor& fd, const QString& path)
+{
+    if (fd.get() < 0) {
         // Close-on-exec: an office started from here must not keep the lock after this copy ends.
-        m_lockFd.reset(::open(QFile::encodeName(lockPath()).constData(),
-                              O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (m_lockFd.get() < 0) {
+        fd.reset(
+            ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.get() < 0) {
             return false;
         }
         struct stat status
         {
         };
-        if (::fstat(m_lockFd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-            status.st_uid != ::getuid()) {
-            m_lockFd.reset();
+        if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::getuid()) {
+            fd.reset();
             return false;
         }
     }
-    return ::flock(m_lockFd.get(), LOCK_EX | LOCK_NB) == 0;
+    return ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
 RunningCopy::Claim RunningCopy::claim()

@@ -36,8 +36,10 @@ public:
     };
 
     // folder: where the lock and the socket live, defaultFolder() of the store; it must be
-    // private to this user.
-    explicit RunningCopy(const QString& folder, QObject* parent = nullptr);
+    // private to this user. storeLock, when given (storeLockPath() of the store), is a second
+    // lock that every copy of the store takes whatever its environment says, so a start that
+    // found another folder still finds the copy that holds the plan.
+    explicit RunningCopy(const QString& folder, const QString& storeLock = {}, QObject* parent = nullptr);
     ~RunningCopy() override;
     RunningCopy(const RunningCopy&) = delete;
     RunningCopy& operator=(const RunningCopy&) = delete;
@@ -48,7 +50,12 @@ public:
     Claim claim();
 
     // Whether a copy holds the plan of the store whose folder this is at this moment.
-    static bool isRunning(const QString& folder);
+    static bool isRunning(const QString& folder, const QString& storeLock = {});
+
+    // The lock beside the store itself, in the store's own private folder: the one place every
+    // copy of the store finds, whatever $XDG_RUNTIME_DIR or $XDG_CACHE_HOME say.
+    static QString storeLockPath(const QString& storePath);
+    QString storeLock() const { return m_storeLockPath; }
 
     // The folder of the store at storePath: "store-<digest of its resolved path>" in
     // "$XDG_RUNTIME_DIR/deckwright" when that folder is the user's own and closed to others, else
@@ -71,13 +78,18 @@ signals:
     void activationRequested();
 
 private:
+    // Takes the folder's lock and the store's; false when either is held elsewhere (m_lockFd
+    // then stays open) or cannot be opened (m_lockFd closed).
     bool takeLock();
+    static bool lockFile(FileDescriptor& fd, const QString& path);
     bool listen();
     Claim handOver() const;
     void answerConnection();
 
     QString m_folder;
+    QString m_storeLockPath;
     FileDescriptor m_lockFd;
+    FileDescriptor m_storeLockFd;
     QLocalServer* m_server = nullptr;
     std::chrono::milliseconds m_answerTimeout{5000};
 };

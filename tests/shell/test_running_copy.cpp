@@ -89,6 +89,7 @@ private slots:
     void leftoversOfAKilledCopyNeverBlock_data();
     void leftoversOfAKilledCopyNeverBlock();
     void aHolderThatDoesNotAnswerIsNotTakenOver();
+    void anotherFolderStillFindsTheStoresCopy();
     void privateFolder_data();
     void privateFolder();
     void defaultFolder_data();
@@ -177,6 +178,29 @@ void TestRunningCopy::aHolderThatDoesNotAnswerIsNotTakenOver()
     QVERIFY(RunningCopy::isRunning(m_folder));
     ::close(fd);
     QVERIFY(!RunningCopy::isRunning(m_folder));
+}
+
+// A start whose environment names another runtime or cache folder (a shell without
+// $XDG_RUNTIME_DIR) still finds the copy that holds the same store, by the lock beside the store.
+void TestRunningCopy::anotherFolderStillFindsTheStoresCopy()
+{
+    const QString store = m_dir->filePath("config/Orvessa/settings.sqlite");
+    const QString storeLock = RunningCopy::storeLockPath(store);
+    const QString elsewhere = m_dir->filePath("elsewhere");
+    QVERIFY(makeFolder(elsewhere, 0700));
+    {
+        RunningCopy window(m_folder, storeLock);
+        QCOMPARE(window.claim(), Claim::First);
+        QCOMPARE(modeOf(QFileInfo(store).path()), mode_t(0700));
+        QCOMPARE(modeOf(storeLock), mode_t(0600));
+        QVERIFY(RunningCopy::isRunning(elsewhere, storeLock));
+        RunningCopy import(elsewhere, storeLock);
+        import.setAnswerTimeout(200ms);
+        QCOMPARE(import.claim(), Claim::NoAnswer);
+    }
+    QVERIFY(!RunningCopy::isRunning(elsewhere, storeLock));
+    RunningCopy next(elsewhere, storeLock);
+    QCOMPARE(next.claim(), Claim::First);
 }
 
 void TestRunningCopy::privateFolder_data()

@@ -147,7 +147,7 @@ Plan tablePlan()
         QStringLiteral("Priced against the lamps buyers compare us with\r\n- Lumen sits mid-range\r\n"
                        "| Product | Maker | Finish | Price |\r\n|:---|:---:|---|---:|\r\n"
                        "| Lumen | Ours | Brass | 129.00 |\r\n| Arco Mini | Rival A | Steel | 99.50 |\r\n"
-                       "| Halo Pro | Rival B | Walnut | 189.00 |");
+                       "| Halo Pro | Rival B | Walnut | 189.00 |\r\nPrices include tax.");
     return withTable;
 }
 
@@ -195,6 +195,26 @@ Plan chartPlan()
         QStringLiteral("| Quarter | Sales | Cost |\r\n|---|---:|---:|\r\n| Q1 | $1,200 | $800 |\r\n"
                        "| Q2 | $1,900 | n/a |\r\nChart: column");
     return charted;
+}
+
+// How the paragraph that holds `text` is drawn: its bullet character and colour, then its first
+// run's size and colour.
+QString paragraphLook(const QString& slideXml, const QString& text)
+{
+    QString paragraph;
+    for (const QString& one : slideXml.split(QStringLiteral("<a:p>"))) {
+        if (one.section(QStringLiteral("</a:p>"), 0, 0).contains(text)) {
+            paragraph = one.section(QStringLiteral("</a:p>"), 0, 0);
+        }
+    }
+    static const QRegularExpression bullet(QStringLiteral("<a:buChar char=\"([^\"]*)\""));
+    static const QRegularExpression bulletColour(QStringLiteral("<a:buClr><a:srgbClr val=\"(\\w+)\""));
+    static const QRegularExpression run(
+        QStringLiteral("<a:rPr[^>]* sz=\"(\\d+)\"[^>]*><a:solidFill><a:srgbClr val=\"(\\w+)\""));
+    const auto found = run.match(paragraph);
+    return QStringList{bullet.match(paragraph).captured(1), bulletColour.match(paragraph).captured(1),
+                       found.captured(1), found.captured(2)}
+        .join(QLatin1Char(' '));
 }
 
 QString run(const QString& program, const QStringList& arguments)
@@ -824,7 +844,19 @@ private slots:
         QVERIFY2(body.top + body.height <= table.rectangle.top + 0.5, "the table lies under the points");
         const SavedRectangle& t = table.rectangle;
         QVERIFY(inside(t.left, t.top, t.left + t.width, t.top + t.height));
+        // The point below the table looks like the points above it: bullet, its colour, size and
+        // the text's colour.
+        const QString slideXml =
+            QString::fromUtf8(part(pptx, QStringLiteral("ppt/slides/slide%1.xml").arg(pricing.slide)));
+        const QString pointLook = paragraphLook(slideXml, QStringLiteral("Priced against"));
+        QVERIFY2(pointLook.startsWith(kBullet), qPrintable(pointLook));
+        QCOMPARE(paragraphLook(slideXml, QStringLiteral("Prices include tax.")), pointLook);
         if (byOffice) {
+            // The header is drawn bold in white on the theme's first accent.
+            const QString header = slideXml.section(QStringLiteral("<a:tc>"), 1, 1);
+            QVERIFY2(header.contains(QLatin1String("b=\"1\"")), qPrintable(header));
+            QVERIFY2(header.contains(QLatin1String("<a:srgbClr val=\"4f81bd\"/>"), Qt::CaseInsensitive),
+                     qPrintable(header));
             return;
         }
         checkSchema(pptx, pricing.slide);

@@ -148,8 +148,13 @@ QList<SavedTable> savedTables(const QString& pptxPath, int slide)
     QList<SavedTable> tables;
     SavedRectangle frame;
     bool firstParagraph = false;
+    // Text after a table's end (the points below it) belongs to other shapes.
+    bool inTable = false;
     while (!xml.atEnd()) {
         xml.readNext();
+        if (xml.isEndElement() && xml.name() == QLatin1String("tbl")) {
+            inTable = false;
+        }
         if (!xml.isStartElement()) {
             continue;
         }
@@ -161,7 +166,8 @@ QList<SavedTable> savedTables(const QString& pptxPath, int slide)
         } else if (name == QLatin1String("tbl")) {
             tables.append(SavedTable{});
             tables.last().rectangle = frame;
-        } else if (tables.isEmpty()) {
+            inTable = true;
+        } else if (!inTable) {
             continue;
         } else if (name == QLatin1String("tblPr")) {
             const auto first = xml.attributes().value(QLatin1String("firstRow"));

@@ -8,15 +8,82 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/beans/XPropertySetInfo.hpp>
 #include <com/sun/star/container/XChild.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/XShapes.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
 #include <utility>
 
 namespace deckwright::libreoffice {
 
 namespace uno = css::uno;
+
+namespace {
+
+// The look of a template's points is set on its paragraphs, not on the shape: the bullet's
+// character, colour and size in the paragraph's numbering rules, the text's colour and size,
+// indents, spacing and tab stops. The copy takes them from the original's first paragraph into
+// a paragraph of its own, which the text written later keeps as the shape's first paragraph, so
+// the points written into it look like the body's. (Set on the empty copy as a shape, the office
+// forgets them once text arrives.)
+void copyFirstParagraphLook(const uno::Reference<css::drawing::XShape>& original,
+                            const uno::Reference<css::drawing::XShape>& copyShape)
+{
+    const uno::Reference<css::text::XText> text(copyShape, uno::UNO_QUERY);
+    if (!text.is()) {
+        return;
+    }
+    text->setString(rtl::OUString(u' '));
+    const uno::Reference<css::text::XTextCursor> cursor = text->createTextCursor();
+    cursor->gotoStart(false);
+    cursor->gotoEnd(true);
+    const uno::Reference<css::beans::XPropertySet> copy(cursor, uno::UNO_QUERY_THROW);
+    const uno::Reference<css::container::XEnumerationAccess> paragraphs(original, uno::UNO_QUERY);
+    if (!paragraphs.is()) {
+        return;
+    }
+    const uno::Reference<css::container::XEnumeration> each = paragraphs->createEnumeration();
+    const uno::Reference<css::beans::XPropertySet> first(
+        each->hasMoreElements() ? each->nextElement() : uno::Any(), uno::UNO_QUERY);
+    if (!first.is()) {
+        return;
+    }
+    // The type's look is read from the paragraph's first stretch of text: the paragraph as a
+    // whole reports no colour when its line end is drawn in another.
+    uno::Reference<css::beans::XPropertySet> firstText = first;
+    const uno::Reference<css::container::XEnumerationAccess> portions(first, uno::UNO_QUERY);
+    if (portions.is()) {
+        const uno::Reference<css::container::XEnumeration> portion = portions->createEnumeration();
+        if (portion->hasMoreElements()) {
+            firstText.set(portion->nextElement(), uno::UNO_QUERY);
+        }
+    }
+    const auto take = [&](const uno::Reference<css::beans::XPropertySet>& from, const char* name) {
+        const rtl::OUString property = rtl::OUString::createFromAscii(name);
+        try {
+            if (from.is() && from->getPropertySetInfo()->hasPropertyByName(property)) {
+                const uno::Any value = from->getPropertyValue(property);
+                if (value.hasValue()) {
+                    copy->setPropertyValue(property, value);
+                }
+            }
+        } catch (const uno::Exception&) {
+            // A look the copy cannot take leaves it with the office's own.
+        }
+    };
+    for (const char* name : {"NumberingRules", "NumberingLevel", "NumberingIsNumber", "ParaLeftMargin",
+                             "ParaFirstLineIndent", "ParaTopMargin", "ParaBottomMargin", "ParaTabStops"}) {
+        take(first, name);
+    }
+    for (const char* name : {"CharColor", "CharHeight", "CharFontName", "CharWeight"}) {
+        take(firstText, name);
+    }
+}
+
+} // namespace
 
 LibreOfficeShape::LibreOfficeShape(std::shared_ptr<OfficeDocument> document,
                                    uno::Reference<css::drawing::XShape> shape,
@@ -116,6 +183,7 @@ std::shared_ptr<om::Shape> LibreOfficeShape::duplicate()
             }
         }
         to->setPropertyValue("TextAutoGrowHeight", uno::Any(false));
+        copyFirstParagraphLook(m_shape, copy);
         m_document->markModified();
         return std::make_shared<LibreOfficeShape>(m_document, copy, m_slide);
     });

@@ -2,6 +2,7 @@
 
 #include "generator/libreoffice/LibreOfficeTextFrame.h"
 #include "generator/libreoffice/OfficeDocument.h"
+#include "generator/libreoffice/OfficeTheme.h"
 #include "generator/libreoffice/UnoBoundary.h"
 
 #include <cmath>
@@ -9,8 +10,11 @@
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XChild.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/drawing/FillStyle.hpp>
+#include <com/sun/star/drawing/XDrawPage.hpp>
 #include <com/sun/star/drawing/XShapes.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
@@ -18,6 +22,7 @@
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <functional>
 #include <utility>
 
 namespace deckwright::libreoffice {
@@ -27,6 +32,16 @@ namespace uno = css::uno;
 namespace {
 
 constexpr double kHundredthMillimetresPerPoint = 2540.0 / 72.0;
+// How much of the accent a banded row keeps, as the .pptx writer's 20 % luminance.
+constexpr double kBandTint = 0.2;
+
+ThemeColours themeOf(const uno::Reference<css::drawing::XShape>& shape)
+{
+    const uno::Reference<css::container::XChild> child(shape, uno::UNO_QUERY);
+    const uno::Reference<css::drawing::XDrawPage> page(child.is() ? child->getParent() : nullptr,
+                                                       uno::UNO_QUERY);
+    return themeColours(page);
+}
 
 uno::Reference<css::table::XTable> modelOf(const uno::Reference<css::drawing::XShape>& shape)
 {
@@ -39,20 +54,80 @@ uno::Reference<css::table::XTable> modelOf(const uno::Reference<css::drawing::XS
     return model;
 }
 
+// A cell's text, given the table's look again each time it is written: the office draws a
+// cell's new text in the look set on the cell only when that look is set after the text.
+class StyledCellText : public om::TextRange
+{
+public:
+    StyledCellText(std::shared_ptr<om::TextRange> text, std::function<void()> restyle)
+        : m_text(std::move(text)), m_restyle(std::move(restyle))
+    {
+    }
+
+    QString text() const override { return m_text->text(); }
+    void setText(const QString& text) override
+    {
+        m_text->setText(text);
+        officeCall(m_restyle);
+    }
+    std::shared_ptr<om::TextRange> characters(int start, int length) override
+    {
+        return m_text->characters(start, length);
+    }
+    std::shared_ptr<om::TextFrame> parent() override { return m_text->parent(); }
+    void setBulletVisible(bool visible) override { m_text->setBulletVisible(visible); }
+    void setBulletType(om::BulletType type) override { m_text->setBulletType(type); }
+    void setFontSize(float points) override { m_text->setFontSize(points); }
+    void setParagraphAlignment(om::ParagraphAlignment alignment) override
+    {
+        m_text->setParagraphAlignment(alignment);
+    }
+    void setBulletStyle(om::BulletStyle style) override { m_text->setBulletStyle(style); }
+    void setFontBold(bool bold) override { m_text->setFontBold(bold); }
+    void setFontItalic(bool italic) override { m_text->setFontItalic(italic); }
+
+private:
+    std::shared_ptr<om::TextRange> m_text;
+    std::function<void()> m_restyle;
+};
+
+class StyledCellFrame : public om::TextFrame
+{
+public:
+    StyledCellFrame(std::shared_ptr<om::TextFrame> frame, std::function<void()> restyle)
+        : m_frame(std::move(frame)), m_restyle(std::move(restyle))
+    {
+    }
+    std::shared_ptr<om::TextRange> textRange() override
+    {
+        return std::make_shared<StyledCellText>(m_frame->textRange(), m_restyle);
+    }
+    std::shared_ptr<om::Shape> parent() override { return m_frame->parent(); }
+
+private:
+    std::shared_ptr<om::TextFrame> m_frame;
+    std::function<void()> m_restyle;
+};
+
 // A cell's shape: only its text frame is of use; the table places it.
 class CellShape : public om::Shape, public std::enable_shared_from_this<CellShape>
 {
 public:
     CellShape(std::shared_ptr<OfficeDocument> document, uno::Reference<css::text::XText> text,
-              std::shared_ptr<om::Slide> slide)
-        : m_document(std::move(document)), m_text(std::move(text)), m_slide(std::move(slide))
+              std::shared_ptr<om::Slide> slide, std::function<void()> restyle)
+        : m_document(std::move(document)), m_text(std::move(text)), m_slide(std::move(slide)),
+          m_restyle(std::move(restyle))
     {
     }
 
     QString name() const override { return QString(); }
     std::shared_ptr<om::TextFrame> textFrame() override
     {
-        return std::make_shared<LibreOfficeTextFrame>(m_document, m_text, shared_from_this());
+        auto frame = std::make_shared<LibreOfficeTextFrame>(m_document, m_text, shared_from_this());
+        if (!m_restyle) {
+            return frame;
+        }
+        return std::make_shared<StyledCellFrame>(frame, m_restyle);
     }
     std::shared_ptr<om::Slide> parent() override { return m_slide; }
     om::Rectangle rectangle() override
@@ -77,6 +152,7 @@ private:
     std::shared_ptr<OfficeDocument> m_document;
     uno::Reference<css::text::XText> m_text;
     std::shared_ptr<om::Slide> m_slide;
+    std::function<void()> m_restyle;
 };
 
 class Cell : public om::Cell
@@ -105,8 +181,17 @@ LibreOfficeTable::LibreOfficeTable(std::shared_ptr<OfficeDocument> document,
                                    uno::Reference<css::drawing::XShape> shape,
                                    std::shared_ptr<om::Slide> slide)
     : m_document(std::move(document)), m_shape(std::move(shape)), m_model(modelOf(m_shape)),
-      m_slide(std::move(slide))
+      m_slide(std::move(slide)), m_theme(themeOf(m_shape))
 {
+}
+
+sal_Int32 LibreOfficeTable::fillOf(int row) const
+{
+    if (m_header && row == 1) {
+        return m_theme.accent(0);
+    }
+    const int bodyRow = m_header ? row - 1 : row;
+    return bodyRow % 2 == 1 ? tinted(m_theme.accent(0), kBandTint) : m_theme.light1;
 }
 
 int LibreOfficeTable::rowCount()
@@ -170,12 +255,17 @@ void LibreOfficeTable::setFirstRow(bool header)
         }
         properties->setPropertyValue("UseFirstRowStyle", uno::Any(header));
         properties->setPropertyValue("UseBandingRowStyle", uno::Any(true));
-        // The table design may draw the first row like the others; bold type marks it in any.
-        for (sal_Int32 column = 0; column < m_model->getColumnCount(); ++column) {
-            const uno::Reference<css::beans::XPropertySet> cell(m_model->getCellByPosition(column, 0),
-                                                                uno::UNO_QUERY_THROW);
-            cell->setPropertyValue(
-                "CharWeight", uno::Any(header ? css::awt::FontWeight::BOLD : css::awt::FontWeight::NORMAL));
+        m_header = header;
+        // The office's designs are its own greys; the table takes the template theme's colours
+        // instead, as the .pptx writer's table does: the header in the first accent, the body
+        // rows banded with a light tint of it.
+        for (sal_Int32 row = 0; row < m_model->getRowCount(); ++row) {
+            for (sal_Int32 column = 0; column < m_model->getColumnCount(); ++column) {
+                const uno::Reference<css::beans::XPropertySet> cell(m_model->getCellByPosition(column, row),
+                                                                    uno::UNO_QUERY_THROW);
+                cell->setPropertyValue("FillStyle", uno::Any(css::drawing::FillStyle_SOLID));
+                cell->setPropertyValue("FillColor", uno::Any(fillOf(int(row) + 1)));
+            }
         }
         m_document->markModified();
     });
@@ -189,7 +279,19 @@ std::shared_ptr<om::Cell> LibreOfficeTable::cell(int row, int column)
         }
         const uno::Reference<css::text::XText> text(m_model->getCellByPosition(column - 1, row - 1),
                                                     uno::UNO_QUERY_THROW);
-        return std::make_shared<Cell>(std::make_shared<CellShape>(m_document, text, m_slide));
+        const uno::Reference<css::beans::XPropertySet> properties(text, uno::UNO_QUERY_THROW);
+        bool header = false;
+        if (row == 1) {
+            const uno::Reference<css::beans::XPropertySet> shape(m_shape, uno::UNO_QUERY_THROW);
+            shape->getPropertyValue("UseFirstRowStyle") >>= header;
+        }
+        const ThemeColours theme = m_theme;
+        const auto restyle = [properties, header, theme] {
+            properties->setPropertyValue("CharColor", uno::Any(header ? theme.light1 : theme.dark1));
+            properties->setPropertyValue(
+                "CharWeight", uno::Any(header ? css::awt::FontWeight::BOLD : css::awt::FontWeight::NORMAL));
+        };
+        return std::make_shared<Cell>(std::make_shared<CellShape>(m_document, text, m_slide, restyle));
     });
 }
 

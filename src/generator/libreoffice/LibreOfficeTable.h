@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generator/ObjectModel.h"
+#include "generator/libreoffice/OfficeTheme.h"
 
 #include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/drawing/XShapes.hpp>
@@ -28,10 +29,15 @@ public:
     std::shared_ptr<om::Cell> cell(int row, int column) override;
 
 private:
+    // The fill of a row (from 1): the header's, or a body row's of the banding.
+    sal_Int32 fillOf(int row) const;
+
     std::shared_ptr<OfficeDocument> m_document;
     css::uno::Reference<css::drawing::XShape> m_shape;
     css::uno::Reference<css::table::XTable> m_model;
     std::shared_ptr<om::Slide> m_slide;
+    ThemeColours m_theme;
+    bool m_header = false;
 };
 
 // A table shape on the page with the rows and columns asked for.

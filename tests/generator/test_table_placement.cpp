@@ -63,7 +63,7 @@ QString describe(const FakeSlide& slide)
             }
             QString alignments;
             for (int column = 1; column <= table->columnWidths().size(); ++column) {
-                const auto& alignment =
+                const auto alignment =
                     table->cellShape(table->texts().size(), column)->paragraphs().first().alignment;
                 alignments += !alignment                                     ? u'D'
                               : *alignment == om::ParagraphAlignment::Right  ? u'R'

@@ -5,11 +5,11 @@
 // office can be told to fail a chosen call. Inspection accessors (paragraphs(), fakeSlide(), ...)
 // bypass the log.
 //
-// A shape's text is kept in the text body the presentation-file backend uses
-// (generator/pptx/TextBody.h), which has the text model that ObjectModel.h documents.
+// A shape's text is kept in a text model of the fake's own (FakeTextBody.h), with the semantics
+// that ObjectModel.h documents.
 
 #include "generator/ObjectModel.h"
-#include "generator/pptx/TextBody.h"
+#include "support/FakeTextBody.h"
 
 #include <QByteArray>
 #include <QList>
@@ -69,9 +69,6 @@ private:
     QList<PlannedFailure> m_failures;
     int m_selectedSlide = 0;
 };
-
-using FakeParagraph = pptx::Paragraph;
-using FakeTextBody = pptx::TextBody;
 
 class FakeShape;
 class FakeSlide;
@@ -164,7 +161,7 @@ public:
     const QString& fakeName() const { return m_name; }
     // The shape's text, without a call being recorded; throws when it has no text frame.
     FakeTextBody& body();
-    const QList<FakeParagraph>& paragraphs() { return body().paragraphs(); }
+    QList<FakeParagraph> paragraphs() { return body().paragraphs(); }
 
 private:
     std::shared_ptr<FakeOffice> m_office;

@@ -45,11 +45,19 @@ SavedParagraph readParagraph(QXmlStreamReader& xml)
         }
         const auto name = xml.name();
         if (name == QLatin1String("t")) {
-            paragraph.text += xml.readElementText(); // consumes the end element too
+            const QString text = xml.readElementText(); // consumes the end element too
+            paragraph.text += text;
+            if (!paragraph.runs.isEmpty()) {
+                paragraph.runs.last() += text;
+            }
             continue;
         }
         ++depth;
-        if (name == QLatin1String("buNone")) {
+        if (name == QLatin1String("r")) {
+            paragraph.runs.append(QString());
+        } else if (name == QLatin1String("pPr")) {
+            paragraph.alignment = xml.attributes().value(QLatin1String("algn")).toString();
+        } else if (name == QLatin1String("buNone")) {
             paragraph.bullet = QStringLiteral("none");
         } else if (name == QLatin1String("buChar")) {
             paragraph.bullet = xml.attributes().value(QLatin1String("char")).toString();

@@ -13,6 +13,9 @@ struct SavedParagraph
     // "none" for an explicit no-bullet, the character of a character bullet, the type of an
     // automatic number ("arabicPeriod"), or empty when the paragraph says nothing and inherits.
     QString bullet;
+    // The algn of its properties ("l", "ctr", "r"), empty when it names none.
+    QString alignment;
+    QStringList runs; // the text of each run
     QList<int> sizes; // hundredths of a point, one per run, 0 where a run names none
     // Per run: "b" for bold, "i" for italic, "bi" for both, "" for neither.
     QStringList looks;

@@ -479,6 +479,9 @@ QList<OfficeParagraph> TestOffice::paragraphs(const QString& file, int slide, co
             properties->getPropertyValue("NumberingLevel") >>= level; // void when not in a list
             paragraph.numberingLevel = level;
             properties->getPropertyValue("NumberingIsNumber") >>= paragraph.isNumber;
+            sal_Int16 adjust = 0;
+            properties->getPropertyValue("ParaAdjust") >>= adjust;
+            paragraph.adjust = adjust;
             const uno::Reference<css::container::XIndexAccess> rules(
                 properties->getPropertyValue("NumberingRules"), uno::UNO_QUERY);
             if (rules.is() && rules->getCount() > 0) {

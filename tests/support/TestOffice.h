@@ -43,6 +43,7 @@ struct OfficeParagraph
     QString bulletChar; // of the numbering rules' first level
     QString bulletFont;
     QString numberSuffix; // of the numbering rules' first level: "." for "1.", ")" for "1)"
+    int adjust = 0;       // ParaAdjust: left 0, right 1, block 2, centre 3
     QList<OfficePortion> portions;
 
     bool bulleted() const { return numberingLevel >= 0 && numberingType != kNoNumbering; }

@@ -118,6 +118,8 @@ public:
 
 private:
     std::optional<int> prepare(const SettingsStore& store);
+    std::optional<int> takePlan(const SettingsStore& store);
+    std::optional<int> refuseHostileTemplate();
     bool needsOffice();
     std::optional<int> startOffice();
     int generate();
@@ -185,18 +187,8 @@ std::optional<int> DeckRun::prepare(const SettingsStore& store)
         return fail(m_err, QStringLiteral("%1: a template must end in .pptx, .potx, .odp or .otp")
                                .arg(m_request.templateFile));
     }
-    std::optional<Plan> plan = Commands::readPlan(store, m_request.planFile, m_err);
-    if (!plan) {
-        return Commands::kExitFailure;
-    }
-    m_plan = std::move(*plan);
-    if (!m_request.audience.isEmpty()) {
-        const Audience* audience = Audiences::find(m_plan.audiences, m_request.audience);
-        if (!audience) {
-            fail(m_err, Audiences::unknown(m_plan.audiences, m_request.audience));
-            return kExitUnknownAudience;
-        }
-        m_audience = *audience;
+    if (const std::optional<int> refused = takePlan(store)) {
+        return refused;
     }
     // The deck is saved into a private folder of the run's own, and the bytes are then copied
     // into a file of ours beside the destination and renamed over it, so the destination holds a
@@ -205,19 +197,8 @@ std::optional<int> DeckRun::prepare(const SettingsStore& store)
     if (QFileInfo(m_request.deck).isDir()) {
         return fail(m_err, QStringLiteral("%1 is a folder").arg(m_request.deck));
     }
-    // A template that could hurt its reader is refused whichever writer would take it: the
-    // office is never given what the file writer turns away. One that has gone missing is
-    // reported by the run's own step 104.
-    const TemplateChoice::Template chosen =
-        m_request.templateFile.isEmpty()
-            ? TemplateChoice::current(m_request.programFolder, QProcessEnvironment::systemEnvironment())
-            : TemplateChoice::forThisRunOnly(m_request.templateFile);
-    if (QFileInfo::exists(chosen.path)) {
-        if (const QString why = pptx::templateRefusal(chosen.path, true); !why.isEmpty()) {
-            return fail(
-                m_err,
-                QStringLiteral("the template %1 is refused: %2; nothing was written").arg(chosen.name, why));
-        }
+    if (const std::optional<int> refused = refuseHostileTemplate()) {
+        return refused;
     }
     // Whatever stands under the deck's name, a link included, is replaced as a name; a deck
     // replaced keeps the mode its owner gave it, and a new one is meant to be shared.
@@ -234,6 +215,44 @@ std::optional<int> DeckRun::prepare(const SettingsStore& store)
     if (!m_workFolder->isValid()) {
         return fail(m_err,
                     QStringLiteral("no temporary folder could be made: %1").arg(m_workFolder->errorString()));
+    }
+    return std::nullopt;
+}
+
+// The plan, from its file or the store, and the audience asked for, if any.
+std::optional<int> DeckRun::takePlan(const SettingsStore& store)
+{
+    std::optional<Plan> plan = Commands::readPlan(store, m_request.planFile, m_err);
+    if (!plan) {
+        return Commands::kExitFailure;
+    }
+    m_plan = std::move(*plan);
+    if (!m_request.audience.isEmpty()) {
+        const Audience* audience = Audiences::find(m_plan.audiences, m_request.audience);
+        if (!audience) {
+            fail(m_err, Audiences::unknown(m_plan.audiences, m_request.audience));
+            return kExitUnknownAudience;
+        }
+        m_audience = *audience;
+    }
+    return std::nullopt;
+}
+
+// A template that could hurt its reader is refused whichever writer would take it: the
+// office is never given what the file writer turns away. One that has gone missing is
+// reported by the run's own step 104.
+std::optional<int> DeckRun::refuseHostileTemplate()
+{
+    const TemplateChoice::Template chosen =
+        m_request.templateFile.isEmpty()
+            ? TemplateChoice::current(m_request.programFolder, QProcessEnvironment::systemEnvironment())
+            : TemplateChoice::forThisRunOnly(m_request.templateFile);
+    if (QFileInfo::exists(chosen.path)) {
+        if (const QString why = pptx::templateRefusal(chosen.path, true); !why.isEmpty()) {
+            return fail(
+                m_err,
+                QStringLiteral("the template %1 is refused: %2; nothing was written").arg(chosen.name, why));
+        }
     }
     return std::nullopt;
 }

@@ -13,13 +13,18 @@
 #include "generator/pptx/PptxAutomation.h"
 #include "plan/Audiences.h"
 #include "plan/PlanSections.h"
+#include "spelling/SpellChecker.h"
 
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <chrono>
 #include <future>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace deckwright::CheckCommand {
@@ -67,7 +72,28 @@ std::vector<int> slidesShown(const std::optional<Audience>& audience)
     return slides;
 }
 
-using NoWords = std::vector<CheckSpellingCommand::SlideWords>;
+constexpr std::chrono::seconds kFreeDictionaryAfter{2};
+
+struct Dictionary
+{
+    std::unique_ptr<SpellChecker> checker;
+    QString problem;
+};
+
+Dictionary openDictionary(const SpellingSetup& spelling)
+{
+    Dictionary dictionary;
+    try {
+        dictionary.checker = SpellChecker::open(spelling);
+        if (!dictionary.checker->personalListProblem().isEmpty()) {
+            dictionary.problem = QStringLiteral("the personal word list was not read: ") +
+                                 dictionary.checker->personalListProblem();
+        }
+    } catch (const SpellingError& error) {
+        dictionary.problem = QString::fromUtf8(error.what());
+    }
+    return dictionary;
+}
 
 QString misspeltFinding(const QStringList& words)
 {
@@ -93,6 +119,7 @@ private:
     std::optional<int> chooseTemplate();
     std::optional<int> writeDeck();
     void addPlanFindings();
+    void addSpelling(const Dictionary& dictionary);
     std::optional<int> addDeckFindings();
     int print();
     int unreadable(const QString& why);
@@ -111,34 +138,35 @@ private:
 
 int CheckRun::run(const SpellingSetup& spelling)
 {
-    if (const std::optional<int> refused = readPlan()) {
-        return *refused;
+    // Loading the dictionary takes longer than writing the deck, so it starts first, on a thread
+    // of its own, as the window does. It touches nothing the deck writer uses.
+    auto opening = std::async(std::launch::async, [&spelling] { return openDictionary(spelling); });
+    std::optional<int> stopped = readPlan();
+    if (!stopped) {
+        stopped = chooseTemplate();
     }
-    if (const std::optional<int> refused = chooseTemplate()) {
-        return *refused;
+    if (!stopped) {
+        stopped = writeDeck();
     }
-    // Loading the dictionary takes longer than writing the deck; it is done on a thread of its own
-    // meanwhile, as the window does. It touches nothing the deck writer uses.
-    QString problem;
-    auto misspelt = std::async(std::launch::async, [this, &spelling, &problem] {
-        return CheckSpellingCommand::misspeltWords(m_plan, spelling, problem);
-    });
-    const std::optional<int> unwritten = writeDeck();
-    const auto words = misspelt.get();
-    if (unwritten) {
-        return *unwritten;
+    if (!stopped) {
+        stopped = addDeckFindings();
     }
-    addPlanFindings();
-    for (const CheckSpellingCommand::SlideWords& slide : words.value_or(NoWords())) {
-        m_findings.push_back({slide.slide, misspeltFinding(slide.words)});
+    Dictionary dictionary = opening.get();
+    if (!stopped) {
+        addPlanFindings();
+        addSpelling(dictionary);
     }
-    if (!problem.isEmpty()) {
-        m_err << "deckwright: " << problem << '\n';
+    // Its many small pieces take a fifth of the check to free. A run from the command line ends
+    // before they would be freed, and the system takes the memory back whole; a longer-lived
+    // caller gets it back a moment later. Freed here should no thread be had.
+    try {
+        std::thread([checker = std::move(dictionary.checker)]() mutable {
+            std::this_thread::sleep_for(kFreeDictionaryAfter);
+            checker.reset();
+        }).detach();
+    } catch (const std::system_error&) {
     }
-    if (const std::optional<int> failed = addDeckFindings()) {
-        return *failed;
-    }
-    return print();
+    return stopped ? *stopped : print();
 }
 
 int CheckRun::unreadable(const QString& why)
@@ -247,6 +275,20 @@ void CheckRun::addPlanFindings()
         m_findings.push_back(
             {line.slide,
              QStringLiteral("line %1 holds %2: write it as plain text").arg(line.line).arg(line.what)});
+    }
+}
+
+void CheckRun::addSpelling(const Dictionary& dictionary)
+{
+    if (!dictionary.problem.isEmpty()) {
+        m_err << "deckwright: " << dictionary.problem << '\n';
+    }
+    if (!dictionary.checker) {
+        return;
+    }
+    for (const CheckSpellingCommand::SlideWords& slide :
+         CheckSpellingCommand::misspeltWords(m_plan, *dictionary.checker)) {
+        m_findings.push_back({slide.slide, misspeltFinding(slide.words)});
     }
 }
 

@@ -65,7 +65,12 @@ std::optional<std::vector<SlideWords>> misspeltWords(const Plan& plan, const Spe
     if (dictionary) {
         *dictionary = checker->dictionaryName();
     }
-    checker->setProductName(plan.productName.value_or(QString()));
+    return misspeltWords(plan, *checker);
+}
+
+std::vector<SlideWords> misspeltWords(const Plan& plan, SpellChecker& checker)
+{
+    checker.setProductName(plan.productName.value_or(QString()));
     std::vector<SlideWords> found;
     const auto add = [&](int slide, const QString& what, const QStringList& words) {
         if (!words.isEmpty()) {
@@ -73,14 +78,14 @@ std::optional<std::vector<SlideWords>> misspeltWords(const Plan& plan, const Spe
         }
     };
     // The product name is the user's own word; the title beside it is prose.
-    add(1, QStringLiteral("plan title"), misspelt(*checker, plan.planTitle.value_or(QString())));
+    add(1, QStringLiteral("plan title"), misspelt(checker, plan.planTitle.value_or(QString())));
     auto sections = PlanSections::all();
     std::sort(sections.begin(), sections.end(),
               [](const PlanSection& a, const PlanSection& b) { return a.slide < b.slide; });
     for (const PlanSection& section : sections) {
         const auto statement = plan.statements.find(section.key);
         if (statement != plan.statements.end()) {
-            add(section.slide, section.caption, misspelt(*checker, statement->second));
+            add(section.slide, section.caption, misspelt(checker, statement->second));
         }
     }
     return found;

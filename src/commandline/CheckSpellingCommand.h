@@ -11,6 +11,7 @@ class QTextStream;
 namespace deckwright {
 
 class SettingsStore;
+class SpellChecker;
 struct SpellingSetup;
 
 // `--check-spelling`: the misspelt words of a plan, slide by slide, for a terminal.
@@ -30,6 +31,8 @@ struct SlideWords
 // A personal word list that could not be read is said in `problem` too, and the words are found.
 std::optional<std::vector<SlideWords>> misspeltWords(const Plan& plan, const SpellingSetup& setup,
                                                      QString& problem, QString* dictionary = nullptr);
+// The same with a dictionary opened already, whose product name it sets to the plan's.
+std::vector<SlideWords> misspeltWords(const Plan& plan, SpellChecker& checker);
 
 // Says on `err`, one line per slide that has any, which words of `plan` the dictionary does not
 // know, each with the first line it stands in, then how many there were. Returns that number,

@@ -9,6 +9,7 @@
 #include "plan/PlanFile.h"
 #include "plan/PlanSections.h"
 #include "shell/SettingsStore.h"
+#include "support/Files.h"
 #include "support/GuiTestMain.h"
 #include "support/PptxReader.h"
 #include "support/SecondUser.h"
@@ -69,19 +70,6 @@ Plan plan()
         plan.statements[keyOf(section)] = QStringLiteral("Point %1 of the plan\r\n- detail %1").arg(section);
     }
     return plan;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-mode_t modeOf(const QString& path)
-{
-    struct stat status = {};
-    ::lstat(QFile::encodeName(path).constData(), &status);
-    return status.st_mode & 07777;
 }
 
 // What the office that the program started has made in /tmp: the folder of the pipe it listens

@@ -8,6 +8,7 @@
 #include "generator/pptx/PackageRules.h"
 #include "plan/PlanSections.h"
 #include "shell/SettingsStore.h"
+#include "support/Files.h"
 #include "support/GuiTestMain.h"
 #include "support/PptxReader.h"
 
@@ -22,6 +23,7 @@
 #include <pugixml.hpp>
 
 using namespace deckwright;
+using deckwright::test::readFile;
 
 namespace {
 
@@ -57,12 +59,6 @@ struct Change
     QByteArray from; // in a part, a regular expression
     QByteArray to;
 };
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The deck with one text replaced, in a part or in the zip's own bytes.
 bool applyChange(const QString& deck, const Change& change)

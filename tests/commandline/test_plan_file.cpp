@@ -7,6 +7,7 @@
 #include "plan/PlanSections.h"
 #include "shell/RunningCopy.h"
 #include "shell/SettingsStore.h"
+#include "support/Files.h"
 #include "support/SecondUser.h"
 
 #include <QBuffer>
@@ -19,6 +20,7 @@
 #include <optional>
 
 using namespace deckwright;
+using deckwright::test::readFile;
 
 Q_DECLARE_METATYPE(deckwright::Plan)
 
@@ -95,12 +97,6 @@ Plan notesAndAudiences()
     plan.audiences = {{QStringLiteral("Board"), {key(0), key(10)}},
                       {QStringLiteral("Sales team #2"), {key(10), key(11), key(15)}}};
     return plan;
-}
-
-QByteArray fileContents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -185,7 +181,7 @@ private slots:
         QBuffer again;
         again.open(QIODevice::WriteOnly);
         QCOMPARE(ExportPlanCommand::run(target, QStringLiteral("-"), again, out), 0);
-        QCOMPARE(again.data(), fileContents(file));
+        QCOMPARE(again.data(), readFile(file));
         QCOMPARE(PlanFile::read(QByteArray(again.data()).replace("\n", "\r\n")), plan);
 
         // The plan the import replaced was kept beside the store, and the message says where.
@@ -194,7 +190,7 @@ private slots:
         QCOMPARE(backups.size(), 1);
         const QString backup = m_folder->filePath(QStringLiteral("target/") + backups.first());
         QVERIFY2(messages.contains(backup), qPrintable(messages));
-        QCOMPARE(PlanFile::read(fileContents(backup)), previous);
+        QCOMPARE(PlanFile::read(readFile(backup)), previous);
         QCOMPARE(QFile::permissions(backup) & 0x0077, QFileDevice::Permissions());
     }
 
@@ -476,7 +472,7 @@ private slots:
         QBuffer unused;
         QTextStream err(stderr);
         QCOMPARE(ExportPlanCommand::run(store, destination, unused, err), link ? Commands::kExitFailure : 0);
-        QCOMPARE(fileContents(destination), link ? QByteArray("notes") : PlanFile::write(guidancePlan()));
+        QCOMPARE(readFile(destination), link ? QByteArray("notes") : PlanFile::write(guidancePlan()));
         QCOMPARE(QFile::permissions(victim) & 0x0077, QFileDevice::Permissions());
         QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
     }
@@ -484,8 +480,8 @@ private slots:
     // The example users copy from must stay a valid plan that means what its text says.
     void documentedExampleIsAPlan()
     {
-        const QByteArray page = fileContents(qEnvironmentVariable("DECKWRIGHT_SOURCE_DIR") +
-                                             QStringLiteral("/docs/plan-format.md"));
+        const QByteArray page =
+            readFile(qEnvironmentVariable("DECKWRIGHT_SOURCE_DIR") + QStringLiteral("/docs/plan-format.md"));
         const qsizetype start = page.indexOf("```markdown\n") + 12;
         const qsizetype end = page.indexOf("```\n", start);
         QVERIFY(start > 12 && end > start);

@@ -4,6 +4,7 @@
 #include "shell/SettingsStore.h"
 #include "shell/ui/Splash.h"
 #include "support/FakeHoldClock.h"
+#include "support/Files.h"
 #include "support/Form1Controls.h"
 #include "support/GuiTestMain.h"
 #include "support/RecordingSkinEngine.h"
@@ -30,13 +31,6 @@ bool copyShippedCursor(const QString& programFolder)
     return QFile::copy(qEnvironmentVariable("DECKWRIGHT_SOURCE_DIR") +
                            QStringLiteral("/resources/HAND-M.CUR"),
                        programFolder + QStringLiteral("/HAND-M.CUR"));
-}
-
-bool writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 bool writePicture(const QString& path)

@@ -6,6 +6,7 @@
 #include "shell/ErrorReport.h"
 #include "shell/SettingsStore.h"
 #include "support/FakeObjectModel.h"
+#include "support/Files.h"
 #include "support/ScriptedMessageSeam.h"
 #include "support/ShownReports.h"
 
@@ -21,6 +22,8 @@
 Q_DECLARE_METATYPE(std::optional<deckwright::Audience>)
 
 using namespace deckwright;
+using deckwright::test::readFile;
+using deckwright::test::writeFile;
 using namespace deckwright::fake;
 
 namespace {
@@ -30,19 +33,6 @@ const QByteArray kTemplateBytes = QByteArrayLiteral("the template's bytes");
 QString keyOf(int section)
 {
     return PlanSections::all()[section].key;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // One generation run against the fake office, with its program folder, temporary folder and
@@ -68,7 +58,7 @@ struct Run
 
     Run()
     {
-        writeFile(program.filePath(QStringLiteral("marketing_plan.pptx")), kTemplateBytes);
+        QVERIFY(writeFile(program.filePath(QStringLiteral("marketing_plan.pptx")), kTemplateBytes));
         environment.insert(QStringLiteral("TEMP"), temp.path());
         // A fresh folder, when one is needed, goes where the test cleans up.
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), temp.path());
@@ -278,10 +268,10 @@ void TestLessonPlan::failingStepsAreReportedAndTheRunGoesOn()
         QVERIFY(QFile::remove(run.program.filePath("marketing_plan.pptx")));
         if (scenario == "earlier copy") {
             const LessonPlan::WorkingFolder folder(run.environment);
-            writeFile(run.workingCopy(), "an earlier run's copy");
+            QVERIFY(writeFile(run.workingCopy(), "an earlier run's copy"));
         }
     } else if (scenario.startsWith("users template")) {
-        writeFile(run.temp.filePath("Team.ODP"), "the team's template");
+        QVERIFY(writeFile(run.temp.filePath("Team.ODP"), "the team's template"));
         const QString copy = TemplateChoice::useCopyOf(run.temp.filePath("Team.ODP"), run.environment);
         if (scenario.endsWith("gone")) {
             QVERIFY(QFile::remove(copy));
@@ -299,7 +289,7 @@ void TestLessonPlan::failingStepsAreReportedAndTheRunGoesOn()
             }
         };
     } else if (scenario == "foreign folder") {
-        writeFile(run.privateFolder(), "planted");
+        QVERIFY(writeFile(run.privateFolder(), "planted"));
     } else if (scenario == "store at cut") {
         int reads = 0;
         run.beforeRead = [reads](const QString& key) mutable {
@@ -364,7 +354,7 @@ void TestLessonPlan::workingCopyNeverWritesThroughAPlantedLink()
 {
     Run run;
     const QString victim = run.temp.filePath("victim");
-    writeFile(victim, "precious");
+    QVERIFY(writeFile(victim, "precious"));
     const LessonPlan::WorkingFolder folder(run.environment);
     QVERIFY(QFile::link(victim, run.workingCopy()));
 

@@ -1,5 +1,6 @@
 #include "generator/TemplateChoice.h"
 #include "generator/WorkingCopy.h"
+#include "support/Files.h"
 #include "support/SecondUser.h"
 
 #include <QDir>
@@ -11,29 +12,12 @@
 #include <unistd.h>
 
 using namespace deckwright;
+using deckwright::test::modeOf;
+using deckwright::test::readFile;
+using deckwright::test::writeFile;
 using namespace deckwright::LessonPlan;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-mode_t modeOf(const QString& path)
-{
-    struct stat status = {};
-    ::lstat(QFile::encodeName(path).constData(), &status);
-    return status.st_mode;
-}
 
 // What a planted object is: kind, owner, mode, and where it leads or what it holds.
 QString describe(const QString& path)
@@ -145,19 +129,19 @@ void TestWorkingCopy::templateIsFoundWithItsExtensionKept()
     QDir(root.path()).mkpath(QStringLiteral("program"));
     const QString program = root.filePath(QStringLiteral("program"));
     for (const QString& name : present) {
-        writeFile(QDir(program).filePath(name), "x");
+        QVERIFY(writeFile(QDir(program).filePath(name), "x"));
     }
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
     const QString data = root.filePath(QStringLiteral("data/deckwright"));
     if (choice == QStringLiteral("link")) {
         TemplateChoice::useShipped(QStringLiteral("light"), environment);
-        writeFile(root.filePath(QStringLiteral("elsewhere")), "light\n");
+        QVERIFY(writeFile(root.filePath(QStringLiteral("elsewhere")), "light\n"));
         QVERIFY(QFile::remove(data + QStringLiteral("/chosen-template")));
         QVERIFY(QFile::link(root.filePath(QStringLiteral("elsewhere")),
                             data + QStringLiteral("/chosen-template")));
     } else if (choice.contains(QLatin1Char('.'))) {
-        writeFile(root.filePath(choice), "team");
+        QVERIFY(writeFile(root.filePath(choice), "team"));
         TemplateChoice::useCopyOf(root.filePath(choice), environment);
         QCOMPARE(modeOf(data + QStringLiteral("/template.potx")) & 0777, mode_t(0600));
         QCOMPARE(modeOf(data) & 0777, mode_t(0700));
@@ -206,7 +190,7 @@ void TestWorkingCopy::plantedDataFolderLosesNothing()
     QVERIFY(QDir().mkpath(program) && QDir().mkpath(data) && QDir().mkpath(documents));
     QVERIFY(::chmod(QFile::encodeName(documents).constData(), 0700) == 0);
     for (const char* name : {"template.pptx", "chosen-template", "template.odp"}) {
-        writeFile(QDir(documents).filePath(name), "template.pptx\n");
+        QVERIFY(writeFile(QDir(documents).filePath(name), "template.pptx\n"));
         QVERIFY(::chmod(QFile::encodeName(QDir(documents).filePath(name)).constData(), 0600) == 0);
     }
     QProcessEnvironment environment;
@@ -253,7 +237,7 @@ void TestWorkingCopy::privateFolderIsCreatedForUsAlone()
         const WorkingFolder folder(environmentWith(temp.path(), temp.path()));
         QCOMPARE(folder.path(), usual);
     }
-    QVERIFY(S_ISDIR(modeOf(usual)));
+    QVERIFY(QFileInfo(usual).isDir() && !QFileInfo(usual).isSymLink());
     QCOMPARE(modeOf(usual) & 0777, mode_t(0700));
     // A second run finds the same folder and accepts it.
     QCOMPARE(WorkingFolder(environmentWith(temp.path(), temp.path())).path(), usual);
@@ -293,7 +277,7 @@ void TestWorkingCopy::plantsGiveWayToAFreshPrivateFolder()
     if (kind.endsWith("link")) {
         QVERIFY(QFile::link(elsewhere, planted));
     } else if (kind == "file") {
-        writeFile(planted, "not a folder");
+        QVERIFY(writeFile(planted, "not a folder"));
     } else if (kind == "open" || kind == "foreign") {
         QVERIFY(::mkdir(path.constData(), 0700) == 0);
         QVERIFY(::chmod(path.constData(), kind == "open" ? 0777 : 0700) == 0);
@@ -306,7 +290,7 @@ void TestWorkingCopy::plantsGiveWayToAFreshPrivateFolder()
     }
     const QString before = describe(planted);
     const QString source = top.filePath(QStringLiteral("marketing_plan.pptx"));
-    writeFile(source, "template");
+    QVERIFY(writeFile(source, "template"));
 
     auto folder = std::make_optional<WorkingFolder>(environmentWith(temp, runtime));
     const QString used = folder->path();
@@ -332,10 +316,10 @@ void TestWorkingCopy::copyReplacesAnEarlierWorkingCopyAndLeavesNoPart()
     for (int i = 0; i < 20000; ++i) {
         content += QByteArray::number(i) + ' ';
     }
-    writeFile(source, content);
+    QVERIFY(writeFile(source, content));
     const WorkingFolder folder(environmentWith(temp.path(), temp.path()));
     const QString destination = folder.filePath("marketing_plan_temp.pptx");
-    writeFile(destination, "an earlier run's copy");
+    QVERIFY(writeFile(destination, "an earlier run's copy"));
 
     replaceWithCopy(source, folder, "marketing_plan_temp.pptx");
 
@@ -350,7 +334,7 @@ void TestWorkingCopy::missingTemplateKeepsTheEarlierWorkingCopy()
     QTemporaryDir temp;
     const WorkingFolder folder(environmentWith(temp.path(), temp.path()));
     const QString destination = folder.filePath("marketing_plan_temp.pptx");
-    writeFile(destination, "an earlier run's copy");
+    QVERIFY(writeFile(destination, "an earlier run's copy"));
     try {
         replaceWithCopy(temp.filePath("marketing_plan.pptx"), folder, "marketing_plan_temp.pptx");
         QFAIL("a missing template was copied");

@@ -1,4 +1,5 @@
 #include "shell/RunningCopy.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 using namespace deckwright;
+using deckwright::test::modeOf;
 using Claim = RunningCopy::Claim;
 using namespace std::chrono_literals;
 
@@ -23,14 +25,6 @@ bool makeFolder(const QString& path, mode_t mode)
 {
     return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 &&
            ::chmod(QFile::encodeName(path).constData(), mode) == 0;
-}
-
-mode_t modeOf(const QString& path)
-{
-    struct stat status
-    {
-    };
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 // What a copy killed while it listened leaves behind: a socket file that nobody answers on.
@@ -314,4 +308,5 @@ void TestRunningCopy::defaultFolder()
 }
 
 QTEST_GUILESS_MAIN(TestRunningCopy)
+#include "support/Files.h"
 #include "test_running_copy.moc"

@@ -1,4 +1,5 @@
 #include "shell/SettingsStore.h"
+#include "support/Files.h"
 #include "support/SecondUser.h"
 
 #include <QDir>
@@ -16,21 +17,10 @@
 #include <unistd.h>
 
 using namespace deckwright;
+using deckwright::test::readFile;
+using deckwright::test::writeFile;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // Runs SQL on the file through a connection of its own, as another program would.
 QString queryOne(const QString& path, const char* sql)
@@ -231,7 +221,7 @@ void TestSettingsStore::unreachableLocationFailsAndRecovers()
     const QString path = folder + QStringLiteral("/settings.sqlite");
     std::optional<WriteBlock> block;
     if (blockWithFile) {
-        writeFile(folder, "not a folder");
+        QVERIFY(writeFile(folder, "not a folder"));
     } else {
         QVERIFY(QDir().mkpath(folder));
         block.emplace(folder);
@@ -267,7 +257,7 @@ void TestSettingsStore::readOnlyFileKeepsItsContent()
         SettingsStore store(path);
         save(store, QStringLiteral("Company Name"), QStringLiteral("Acme"));
     }
-    const QByteArray before = readAll(path);
+    const QByteArray before = readFile(path);
     WriteBlock block(path);
     if (!block.active())
         QSKIP("cannot make a file read-only here");
@@ -276,7 +266,7 @@ void TestSettingsStore::readOnlyFileKeepsItsContent()
     QVERIFY(store.movedAsideTo().isEmpty());
     QCOMPARE(get(store, QStringLiteral("Company Name")), QStringLiteral("Acme"));
     QVERIFY_THROWS_EXCEPTION(StoreError, save(store, QStringLiteral("Company Name"), QStringLiteral("Beta")));
-    QCOMPARE(readAll(path), before);
+    QCOMPARE(readFile(path), before);
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*corrupt*")}), QStringList());
 
     block.lift();
@@ -305,7 +295,7 @@ void TestSettingsStore::damagedFileIsMovedAsideWhole_data()
         for (int i = 0; i < 8; ++i)
             save(store, QStringLiteral("FirstStatementMkt_%1").arg(i), QString(3000, QLatin1Char('s')));
     }
-    const QByteArray sound = readAll(path);
+    const QByteArray sound = readFile(path);
     const int pageSize = queryOne(path, "PRAGMA page_size").toInt();
     const int indexPage = queryOne(path, "SELECT rootpage FROM sqlite_master WHERE type = 'index'").toInt();
     QVERIFY(pageSize > 0 && indexPage > 1 && sound.size() > 3 * pageSize);
@@ -324,10 +314,10 @@ void TestSettingsStore::damagedFileIsMovedAsideWhole()
     QFETCH(bool, withLog);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.sqlite"));
-    writeFile(path, content);
+    QVERIFY(writeFile(path, content));
     const QByteArray log = "leftover log of the damaged file";
     if (withLog)
-        writeFile(path + QStringLiteral("-wal"), log);
+        QVERIFY(writeFile(path + QStringLiteral("-wal"), log));
 
     SettingsStore store(path);
     const QString aside = store.movedAsideTo();
@@ -335,9 +325,9 @@ void TestSettingsStore::damagedFileIsMovedAsideWhole()
                 .match(QFileInfo(aside).fileName())
                 .hasMatch());
     QCOMPARE(QFileInfo(aside).absolutePath(), QFileInfo(path).absolutePath());
-    QCOMPARE(readAll(aside), content);
+    QCOMPARE(readFile(aside), content);
     if (withLog)
-        QCOMPARE(readAll(aside + QStringLiteral("-wal")), log);
+        QCOMPARE(readFile(aside + QStringLiteral("-wal")), log);
 
     // The new store starts empty and works.
     QVERIFY(get(store, QStringLiteral("Company Name")).isEmpty());
@@ -411,7 +401,7 @@ void TestSettingsStore::storeIsPrivateToItsUser()
             save(store, QStringLiteral("Company Name"), QStringLiteral("Acme"));
         }
         for (const char* suffix : {"", "-wal", "-shm"}) {
-            writeFile(path + QLatin1String(suffix), readAll(path + QLatin1String(suffix)));
+            QVERIFY(writeFile(path + QLatin1String(suffix), readFile(path + QLatin1String(suffix))));
             QCOMPARE(::chmod(QFile::encodeName(path + QLatin1String(suffix)).constData(), 0644), 0);
         }
     }
@@ -498,7 +488,7 @@ void TestSettingsStore::storeOthersControlIsRefusedUntouched()
     } else if (plant == "foreign store" || plant == "foreign log") {
         QVERIFY(QFile::copy(planted, path));
         if (plant == "foreign log")
-            writeFile(path + QStringLiteral("-wal"), QByteArray());
+            QVERIFY(writeFile(path + QStringLiteral("-wal"), QByteArray()));
         QVERIFY(other->give(plant == "foreign log" ? path + QStringLiteral("-wal") : path));
     } else if (plant == "store link") {
         QVERIFY(QFile::link(planted, path));
@@ -526,7 +516,7 @@ void TestSettingsStore::storeOthersControlIsRefusedUntouched()
                                .arg(entry)
                                .arg(status.st_mode)
                                .arg(status.st_uid)
-                               .arg(QString::fromLatin1(readAll(entry).toHex()));
+                               .arg(QString::fromLatin1(readFile(entry).toHex()));
         }
         return entries;
     };

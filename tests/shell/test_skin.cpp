@@ -1,6 +1,7 @@
 #include "editor/ui/PictureBox.h"
 #include "shell/ui/Skin.h"
 #include "shell/ui/StyleSheetSkinEngine.h"
+#include "support/Files.h"
 #include "support/GuiTestMain.h"
 #include "support/RecordingSkinEngine.h"
 
@@ -18,6 +19,7 @@
 #include <QTest>
 
 using namespace deckwright;
+using deckwright::test::writeFile;
 
 namespace {
 
@@ -65,13 +67,6 @@ QList<QList<QColor>> looks(const QList<QWidget*>& widgets)
 QColor background(const QWidget* widget)
 {
     return widget->palette().color(widget->backgroundRole());
-}
-
-bool writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 const QByteArray kSheet = "QWidget#Form1 { background: #dfe6ee; }\nQGroupBox { color: #203040; }\n";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Files.h"
+
 #include <QMargins>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -191,8 +193,8 @@ private:
     bool m_active = false;
 };
 
-QByteArray readFile(const QString& path);
-bool writeFile(const QString& path, const QByteArray& bytes);
+using test::readFile;
+using test::writeFile;
 
 // The processes whose command line, or with inEnvironment their environment, holds needle.
 // Used only to find processes that the test itself caused to start (an office a run started,

@@ -9,6 +9,7 @@
 #include "plan/PlanSections.h"
 #include "shell/ErrorReport.h"
 #include "shell/SettingsStore.h"
+#include "support/Files.h"
 #include "support/Form1Controls.h"
 #include "support/GuiTestMain.h"
 #include "support/PptxReader.h"
@@ -36,12 +37,6 @@ using namespace deckwright;
 using namespace deckwright::test;
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A part of a saved .pptx, empty when it is not there.
 QByteArray readPart(const QString& pptx, const QString& part)

@@ -9,6 +9,7 @@
 #include "generator/pptx/ShapeTextXml.h"
 #include "generator/pptx/TextFit.h"
 #include "support/FakeObjectModel.h"
+#include "support/Files.h"
 #include "support/GuiTestMain.h"
 #include "support/PptxReader.h"
 
@@ -21,6 +22,7 @@
 #include <zip.h>
 
 using namespace deckwright;
+using deckwright::test::readFile;
 
 namespace {
 
@@ -87,12 +89,6 @@ QString schemaErrors(const QString& pptx, const QString& part, const QTemporaryD
     return lint.exitCode() == 0
                ? QString()
                : part + QStringLiteral(": ") + QString::fromUtf8(lint.readAllStandardError());
-}
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString notesOf(om::Presentation& presentation, int slide)
@@ -425,7 +421,7 @@ private slots:
             decks << folder.filePath(name);
             automation.savePresentation(decks.last());
         }
-        QCOMPARE(bytesOf(decks[1]), bytesOf(decks[0]));
+        QCOMPARE(readFile(decks[1]), readFile(decks[0]));
 
         PptxAutomation reader;
         const auto presentation = reader.create()->open(decks[0]);
@@ -462,8 +458,8 @@ private slots:
         // Bytes a tree written anew would spell otherwise.
         QTest::addColumn<QByteArray>("kept");
         const auto corpus = [](const char* name) {
-            return bytesOf(qEnvironmentVariable("DECKWRIGHT_SOURCE_DIR") +
-                           QStringLiteral("/tests/fuzz/corpus-pptx_slide/") + QLatin1String(name));
+            return readFile(qEnvironmentVariable("DECKWRIGHT_SOURCE_DIR") +
+                            QStringLiteral("/tests/fuzz/corpus-pptx_slide/") + QLatin1String(name));
         };
         const QByteArray shape =
             "<p:sp><p:nvSpPr><p:cNvPr id='2' name='Body'/><p:cNvSpPr/><p:nvPr/></p:nvSpPr>"

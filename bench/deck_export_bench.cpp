@@ -8,10 +8,14 @@
 //   from a cold office whose profile is already made.
 //
 // With --tables N, the first N sections also hold a pipe table of four columns and five rows
-// below their points, which both programs make native tables of.
+// below their points, which both programs make native tables of; with --notes, every section
+// also has three lines of speaker notes.
 //
-//   build/bin/deck_export_bench [--runs N] [--direct-runs N] [--tables N [--charts]]
-//                                                              (--runs 0 leaves out the office)
+// With --baseline PROGRAM (an earlier build of deckwright, with its templates beside it), also
+// `deckwright --version` and `--export deck.pptx` of this build against that one, alternating.
+//
+//   build/bin/deck_export_bench [--runs N] [--direct-runs N] [--tables N [--charts]] [--notes]
+//                               [--baseline PROGRAM]      (--runs 0 leaves out the office)
 
 #include "BenchOptions.h"
 #include "plan/PlanFile.h"
@@ -164,6 +168,9 @@ int main(int argc, char* argv[])
     const int runs = bench::intOption(app.arguments(), QStringLiteral("--runs"), 5);
     const int tables = bench::intOption(app.arguments(), QStringLiteral("--tables"), 0);
     const bool charts = app.arguments().contains(QStringLiteral("--charts"));
+    const bool notes = app.arguments().contains(QStringLiteral("--notes"));
+    const qsizetype baselineAt = app.arguments().indexOf(QStringLiteral("--baseline"));
+    const QString baseline = baselineAt > 0 ? app.arguments().value(baselineAt + 1) : QString();
     QTemporaryDir folder;
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/deckwright");
     const QString templateFile =
@@ -198,6 +205,11 @@ int main(int argc, char* argv[])
             }
         }
         plan.statements[section.key] = lines.join(QStringLiteral("\r\n"));
+        if (notes) {
+            plan.notes[section.notesKey] = QStringLiteral("Say why %1 matters.\r\nPause for questions.\r\n"
+                                                          "Hand over to the next speaker.")
+                                               .arg(section.caption);
+        }
     }
     const QString planFile = folder.filePath(QStringLiteral("plan.md"));
     QFile file(planFile);
@@ -216,6 +228,9 @@ int main(int argc, char* argv[])
     }
     if (charts && tables > 0) {
         out << "; the first two tables shown as charts, the third as a timeline";
+    }
+    if (notes) {
+        out << "; every section with 3 lines of speaker notes";
     }
     out << '\n';
 
@@ -240,6 +255,39 @@ int main(int argc, char* argv[])
         << QString::number(medianTime(direct[0], &Measured::cpuMs) / medianTime(direct[1], &Measured::cpuMs),
                            'f', 2)
         << "x\n";
+
+    if (!baseline.isEmpty()) {
+        const QStringList exportArguments{QStringLiteral("--export"),
+                                          folder.filePath(QStringLiteral("direct.pptx")),
+                                          QStringLiteral("--plan"), planFile};
+        const std::vector<std::vector<Measured>> versions =
+            alternating(directRuns,
+                        {{program, {QStringLiteral("--version")}},
+                         {baseline, {QStringLiteral("--version")}},
+                         {program, exportArguments},
+                         {baseline, exportArguments}},
+                        environment);
+        if (versions.empty()) {
+            return 1;
+        }
+        out << "against " << baseline << ", " << directRuns << " runs each, alternating\n";
+        report(out, "deckwright --version", versions[0]);
+        report(out, "baseline --version", versions[1]);
+        out << QStringLiteral("ratio (median)").leftJustified(40)
+            << QString::number(medianTime(versions[0]) / medianTime(versions[1]), 'f', 2) << "x, CPU "
+            << QString::number(medianTime(versions[0], &Measured::cpuMs) /
+                                   medianTime(versions[1], &Measured::cpuMs),
+                               'f', 2)
+            << "x\n";
+        report(out, "deckwright --export deck.pptx", versions[2]);
+        report(out, "baseline --export deck.pptx", versions[3]);
+        out << QStringLiteral("ratio (median)").leftJustified(40)
+            << QString::number(medianTime(versions[2]) / medianTime(versions[3]), 'f', 2) << "x, CPU "
+            << QString::number(medianTime(versions[2], &Measured::cpuMs) /
+                                   medianTime(versions[3], &Measured::cpuMs),
+                               'f', 2)
+            << "x\n";
+    }
 
     const std::vector<std::vector<Measured>> check =
         alternating(directRuns,

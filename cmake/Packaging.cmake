@@ -66,6 +66,17 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # drawn with, and its decks' text is fitted with, are used without being linked.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libreoffice-impress, fonts-liberation2")
+# The spelling library is loaded by name when a check spells (src/spelling/), not linked, so
+# dpkg-shlibdeps cannot see it: the package that holds it is named here.
+get_filename_component(hunspell_file ${HUNSPELL_LIBRARY} REALPATH)
+execute_process(COMMAND dpkg-query -S ${hunspell_file} OUTPUT_VARIABLE hunspell_owner RESULT_VARIABLE result
+    ERROR_QUIET)
+string(REGEX MATCH "^[^:]+" hunspell_package "${hunspell_owner}")
+if(result EQUAL 0 AND hunspell_package)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${hunspell_package}")
+else()
+    message(WARNING "No Debian package found for ${hunspell_file}; the package will not depend on it")
+endif()
 # Qt's Wayland plugin: without it the window runs through XWayland on a Wayland desktop (Debian's
 # GNOME among them) and Qt warns about it at every start. X11 desktops do not need it.
 # The spelling library comes through dpkg-shlibdeps; a dictionary is only recommended, since

@@ -1,11 +1,16 @@
-# `cmake --install` lays out a program folder <prefix>/lib/deckwright holding the program and
-# its side files, a command <prefix>/bin/deckwright that is a link to the program (the
+# `cmake --install` lays out a program folder <prefix>/lib/deckwright holding the program, the
+# private libraries it loads and its side files, a command <prefix>/bin/deckwright that is a link to the program (the
 # program finds its side files beside its real path), a desktop entry and the icon.
 set(DECKWRIGHT_INSTALL_PROGRAM_DIR lib/deckwright)
 
-# Installing would strip the build's search path for the office libraries; keep it.
-set_target_properties(deckwright PROPERTIES INSTALL_RPATH ${LIBREOFFICE_PROGRAM_DIR})
 install(TARGETS deckwright RUNTIME DESTINATION ${DECKWRIGHT_INSTALL_PROGRAM_DIR})
+# The private libraries the program loads on demand lie beside it, where it looks for them. Those
+# that speak to the office keep the build's search path for the office's libraries, which
+# installing would strip.
+set_target_properties(deckwright_window_library deckwright_office_library PROPERTIES
+    INSTALL_RPATH ${LIBREOFFICE_PROGRAM_DIR})
+install(TARGETS ${DECKWRIGHT_PRIVATE_LIBRARIES} LIBRARY DESTINATION ${DECKWRIGHT_INSTALL_PROGRAM_DIR}
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 # Side files are picked by name from the build's program folder, which also holds the
 # tools and test helpers that do not belong in an installation. Each is optional.
 install(FILES

@@ -10,6 +10,8 @@
 #     editor, the generator nor the command line, so the window and the command line share it;
 #   - the plan table (src/plan/) and the shell (src/shell/, its window parts apart) include
 #     nothing of ours but themselves, so everything else may use them;
+#   - the command line includes of the office backend only HeadlessOffice.h and OfficeRun.h, which
+#     include no UNO, so the program, which loads the office on demand, need not link it;
 #   - the generator, the office backend and the presentation-file backend never include the
 #     command line, which chooses among them;
 #   - headers under tests/ live in tests/support/ alone, so a test header can never stand in for
@@ -60,6 +62,10 @@ foreach(file IN LISTS program_files)
             if(file MATCHES "^src/shell/[^/]+$" AND NOT header MATCHES "^shell/")
                 list(APPEND faults "${file} is in shell, which includes nothing of ours: ${header}")
             endif()
+        endif()
+        if(file MATCHES "^src/commandline/" AND header MATCHES "^generator/libreoffice/"
+           AND NOT header MATCHES "/(HeadlessOffice|OfficeRun)\\.h$")
+            list(APPEND faults "${file} includes the office bridge, which the program loads on demand: ${header}")
         endif()
         if(file MATCHES "^src/generator/" AND header MATCHES "^commandline/")
             list(APPEND faults "${file} includes the command line: ${header}")

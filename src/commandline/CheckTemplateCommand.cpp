@@ -1,6 +1,7 @@
 #include "commandline/CheckTemplateCommand.h"
 
 #include "commandline/Commands.h"
+#include "commandline/OfficeOnDemand.h"
 #include "commandline/StopOnSignals.h"
 #include "generator/TemplateCheck.h"
 #include "generator/TemplateChoice.h"
@@ -67,14 +68,14 @@ std::optional<int> gapsInOffice(const QString& file, const QString& shown, Headl
         options.temporaryFolder = officeFiles.path();
     }
     options.stopRequested = &StopOnSignals::stopped;
-    HeadlessOffice office(options);
+    const std::unique_ptr<OfficeRun> office = headlessOffice(options);
     std::optional<int> failed;
     try {
-        office.start();
-        const EndOfficeWhenStopped endWhenStopped(office.processId());
+        office->start();
+        const EndOfficeWhenStopped endWhenStopped(office->processId());
         try {
             // Opened as a run opens it, so the check sees what the generator will see.
-            const std::shared_ptr<om::Presentation> presentation = office.automation().attach()->open(file);
+            const std::shared_ptr<om::Presentation> presentation = office->automation().attach()->open(file);
             *gaps = TemplateCheck::gaps(*presentation);
         } catch (const om::AutomationError& error) {
             failed = StopOnSignals::stopped()
@@ -87,7 +88,7 @@ std::optional<int> gapsInOffice(const QString& file, const QString& shown, Headl
         failed = StopOnSignals::stopped() ? StopOnSignals::report(err)
                                           : unreadable(err, QString::fromUtf8(error.what()));
     }
-    office.stop();
+    office->stop();
     if (!failed && StopOnSignals::stopped()) {
         failed = StopOnSignals::report(err);
     }

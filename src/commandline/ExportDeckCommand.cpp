@@ -1,6 +1,7 @@
 #include "commandline/ExportDeckCommand.h"
 
 #include "commandline/Commands.h"
+#include "commandline/OfficeOnDemand.h"
 #include "commandline/StandardErrorMessages.h"
 #include "commandline/StopOnSignals.h"
 #include "generator/DeckFormat.h"
@@ -136,7 +137,7 @@ private:
     std::optional<StopOnSignals> m_stopOnSignals;
     std::optional<QTemporaryDir> m_workFolder;
     PptxAutomation m_directly;
-    std::optional<HeadlessOffice> m_office;
+    std::unique_ptr<OfficeRun> m_office;
     std::optional<EndOfficeWhenStopped> m_endWhenStopped;
     std::optional<StandardErrorMessages> m_messages;
 };
@@ -297,7 +298,7 @@ std::optional<int> DeckRun::startOffice()
         m_err << "Waiting for another export to end its LibreOffice...\n";
         m_err.flush();
     };
-    m_office.emplace(options);
+    m_office = headlessOffice(options);
     try {
         m_office->start();
         m_endWhenStopped.emplace(m_office->processId());

@@ -9,13 +9,55 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
+#include <dlfcn.h>
 #include <fcntl.h>
-#include <hunspell.hxx>
+#include <hunspell.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace deckwright {
 namespace {
+
+// Hunspell's C functions, from the library the build was made against.
+struct HunspellFunctions
+{
+    decltype(&Hunspell_create) create = nullptr;
+    decltype(&Hunspell_destroy) destroy = nullptr;
+    decltype(&Hunspell_get_dic_encoding) encoding = nullptr;
+    decltype(&Hunspell_spell) spell = nullptr;
+    decltype(&Hunspell_suggest) suggest = nullptr;
+    decltype(&Hunspell_free_list) freeList = nullptr;
+    // Why they could not be had; empty when they were.
+    QString problem;
+};
+
+const HunspellFunctions& hunspell()
+{
+    static const HunspellFunctions functions = [] {
+        HunspellFunctions found;
+        void* library = ::dlopen(DECKWRIGHT_HUNSPELL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            found.problem = QStringLiteral("the spelling library cannot be loaded: %1")
+                                .arg(QString::fromLocal8Bit(::dlerror()));
+            return found;
+        }
+        const auto take = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+            if (!function) {
+                found.problem = QStringLiteral("the spelling library %1 lacks %2")
+                                    .arg(QLatin1String(DECKWRIGHT_HUNSPELL_LIBRARY), QLatin1String(name));
+            }
+        };
+        take(found.create, "Hunspell_create");
+        take(found.destroy, "Hunspell_destroy");
+        take(found.encoding, "Hunspell_get_dic_encoding");
+        take(found.spell, "Hunspell_spell");
+        take(found.suggest, "Hunspell_suggest");
+        take(found.freeList, "Hunspell_free_list");
+        return found;
+    }();
+    return functions;
+}
 
 const QString kEnglishUs = QStringLiteral("en_US");
 
@@ -104,9 +146,17 @@ std::unique_ptr<SpellChecker> SpellChecker::open(const SpellingSetup& setup)
     }
     std::unique_ptr<SpellChecker> checker(new SpellChecker);
     checker->m_dictionaryName = dictionary->name;
-    checker->m_hunspell = std::make_unique<Hunspell>(QFile::encodeName(dictionary->affixFile).constData(),
-                                                     QFile::encodeName(dictionary->wordFile).constData());
-    const QString encoding = QString::fromStdString(checker->m_hunspell->get_dict_encoding());
+    const HunspellFunctions& functions = hunspell();
+    if (!functions.problem.isEmpty()) {
+        throw SpellingError(functions.problem);
+    }
+    checker->m_hunspell = {functions.create(QFile::encodeName(dictionary->affixFile).constData(),
+                                            QFile::encodeName(dictionary->wordFile).constData()),
+                           functions.destroy};
+    if (!checker->m_hunspell) {
+        throw SpellingError(QStringLiteral("the dictionary %1 cannot be read").arg(dictionary->affixFile));
+    }
+    const QString encoding = QString::fromLatin1(functions.encoding(checker->m_hunspell.get()));
     const std::optional<QStringConverter::Encoding> known =
         QStringConverter::encodingForName(encoding.toLatin1());
     if (!known) {
@@ -198,7 +248,7 @@ bool SpellChecker::dictionaryKnows(const QString& word) const
     if (encoder.hasError()) {
         return true;
     }
-    return m_hunspell->spell(encoded.toStdString());
+    return hunspell().spell(m_hunspell.get(), encoded.constData()) != 0;
 }
 
 QStringList SpellChecker::suggestions(const QString& word, int most) const
@@ -208,8 +258,10 @@ QStringList SpellChecker::suggestions(const QString& word, int most) const
     const bool typographic = word.contains(u'\u2019');
     const QByteArray encoded = encoder.encode(typographic ? typewriterApostrophes(word) : word);
     QStringList result;
-    for (const std::string& suggestion : m_hunspell->suggest(encoded.toStdString())) {
-        QString text = decoder.decode(QByteArray::fromStdString(suggestion));
+    char** suggested = nullptr;
+    const int count = hunspell().suggest(m_hunspell.get(), &suggested, encoded.constData());
+    for (int i = 0; i < count; ++i) {
+        QString text = decoder.decode(QByteArray(suggested[i]));
         if (typographic) {
             text.replace(u'\'', u'\u2019');
         }
@@ -219,6 +271,9 @@ QStringList SpellChecker::suggestions(const QString& word, int most) const
         if (result.size() == most) {
             break;
         }
+    }
+    if (suggested) {
+        hunspell().freeList(m_hunspell.get(), &suggested, count);
     }
     return result;
 }

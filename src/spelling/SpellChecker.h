@@ -10,7 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
-class Hunspell;
+struct Hunhandle;
 
 namespace deckwright {
 
@@ -84,7 +84,9 @@ private:
     bool dictionaryKnows(const QString& word) const;
     void readPersonalList();
 
-    std::unique_ptr<Hunspell> m_hunspell;
+    // Hunspell's own handle, through its C functions: its library is loaded by the first checker,
+    // so a command that spells nothing does not load it.
+    std::unique_ptr<Hunhandle, void (*)(Hunhandle*)> m_hunspell{nullptr, nullptr};
     QString m_dictionaryName;
     QStringConverter::Encoding m_encoding = QStringConverter::Utf8;
     QString m_personalList;

@@ -8,7 +8,8 @@ execute_process(COMMAND sh -c "umask 000 && exec \"$0\" --install \"$1\" --prefi
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(expected lib/deckwright/deckwright lib/deckwright/HAND-M.CUR
+foreach(expected lib/deckwright/deckwright lib/deckwright/HAND-M.CUR lib/deckwright/libdeckwright-window.so
+        lib/deckwright/libdeckwright-deck.so lib/deckwright/libdeckwright-office.so
         share/applications/example.orvessa.deckwright.desktop share/icons/hicolor/48x48/apps/deckwright.png)
     if(NOT EXISTS "${PREFIX}/${expected}")
         message(FATAL_ERROR "missing after install: ${expected}")
@@ -20,7 +21,7 @@ if(NOT target STREQUAL "../lib/deckwright/deckwright")
 endif()
 file(GLOB installed RELATIVE "${PREFIX}/lib/deckwright" "${PREFIX}/lib/deckwright/*")
 foreach(name IN LISTS installed)
-    if(NOT name MATCHES "^(deckwright|HAND-M\\.CUR|marketing_plan\\.pptx?|marketing_plan_light\\.pptx)$")
+    if(NOT name MATCHES "^(deckwright|libdeckwright-(window|deck|office)\\.so|HAND-M\\.CUR|marketing_plan\\.pptx?|marketing_plan_light\\.pptx)$")
         message(FATAL_ERROR "not a side file, but installed into the program folder: ${name}")
     endif()
 endforeach()

@@ -153,15 +153,6 @@ HeadlessOffice::~HeadlessOffice()
     stop();
 }
 
-QString HeadlessOffice::defaultProfileFolder()
-{
-    QString cacheHome = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (cacheHome.isEmpty() || !QDir::isAbsolutePath(cacheHome)) {
-        cacheHome = QDir::homePath() + QStringLiteral("/.cache");
-    }
-    return cacheHome + QStringLiteral("/deckwright/office-profile");
-}
-
 om::Automation& HeadlessOffice::automation()
 {
     return *m_automation;

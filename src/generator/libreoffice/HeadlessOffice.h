@@ -4,6 +4,7 @@
 #include "generator/ObjectModel.h"
 #include "shell/FileDescriptor.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QString>
 #include <chrono>
@@ -84,8 +85,16 @@ public:
     // what of ours is left in /tmp. Waits until the office has gone.
     void stop();
 
-    // "deckwright/office-profile" in $XDG_CACHE_HOME, or in ~/.cache when that is unset.
-    static QString defaultProfileFolder();
+    // "deckwright/office-profile" in $XDG_CACHE_HOME, or in ~/.cache when that is unset. Here
+    // rather than in the office bridge, since every command's options name it.
+    static QString defaultProfileFolder()
+    {
+        QString cacheHome = qEnvironmentVariable("XDG_CACHE_HOME");
+        if (cacheHome.isEmpty() || !QDir::isAbsolutePath(cacheHome)) {
+            cacheHome = QDir::homePath() + QStringLiteral("/.cache");
+        }
+        return cacheHome + QStringLiteral("/deckwright/office-profile");
+    }
     QString logFile() const { return m_options.logFile; }
     qint64 processId() const { return m_process.processId(); }
 

@@ -107,6 +107,9 @@ void GenerateMarketPlan(const GenerationSources& sources)
                 sources.templateFile.isEmpty()
                     ? TemplateChoice::current(sources.programFolder, sources.environment)
                     : TemplateChoice::forThisRunOnly(sources.templateFile);
+            if (!chosen.ignoredChoice.isEmpty() && sources.ignoredChoice) {
+                sources.ignoredChoice(chosen.ignoredChoice);
+            }
             // A user's copy gone missing is reported here, naming the user's template, as a
             // missing template of the program's own is reported by the copy below.
             const QString source = chosen.fileToCopy();

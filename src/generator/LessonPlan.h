@@ -53,6 +53,10 @@ struct GenerationSources
     // A deck for one audience: only slide 1 and its sections' slides are kept, in its order, and
     // the deck holds no slide shows.
     std::optional<Audience> onlyAudience = std::nullopt;
+    // Told, before the working copy is made, that the user's choice of template was passed over
+    // and why (Template::ignoredChoice); the run goes on with the program's own. Nothing is told
+    // when it is empty.
+    std::function<void(const QString& why)> ignoredChoice = {};
 };
 
 // Copies the template, opens the copy as a new untitled presentation in a visible office and

@@ -8,10 +8,13 @@
 #include "support/ScriptedMessageSeam.h"
 #include "support/ShownReports.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <optional>
 #include <stdexcept>
 
 using namespace deckwright;
@@ -88,6 +91,7 @@ private slots:
     void failedWarningStillGenerates();
     void clickDuringARunIsRefused();
     void closingDuringARunStopsIt();
+    void passedOverTemplateChoiceIsSaid();
 };
 
 void TestGenerateCommand::generatesAtOnceWhenNoOfficeRuns()
@@ -206,6 +210,36 @@ void TestGenerateCommand::closingDuringARunStopsIt()
     QCOMPARE(window.office->operations(), QStringList{});
     QCOMPARE(window.pauses, 2);
     QVERIFY(!window.form.isGenerating());
+}
+
+// A choice of template that is not the user's private file is passed over with one warning, and
+// the deck is made from the program's own template all the same.
+void TestGenerateCommand::passedOverTemplateChoiceIsSaid()
+{
+    ScriptedMessageSeam seam;
+    Window window;
+    const QString data = window.folder.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(data + QStringLiteral("/deckwright")));
+    QVERIFY(QFile::setPermissions(data + QStringLiteral("/deckwright"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QFile choice(data + QStringLiteral("/deckwright/chosen-template"));
+    QVERIFY(choice.open(QIODevice::WriteOnly));
+    choice.write("template.pptx\n");
+    choice.close();
+    QVERIFY(
+        choice.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    const std::optional<QByteArray> dataHome =
+        qEnvironmentVariableIsSet("XDG_DATA_HOME") ? std::optional(qgetenv("XDG_DATA_HOME")) : std::nullopt;
+    const auto restore = qScopeGuard(
+        [&dataHome] { dataHome ? qputenv("XDG_DATA_HOME", *dataHome) : qunsetenv("XDG_DATA_HOME"); });
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    window.click();
+
+    QCOMPARE(seam.shown().size(), 1);
+    QVERIFY2(seam.shown()[0].text.startsWith(QStringLiteral("Your choice of template is not used")),
+             qPrintable(seam.shown()[0].text));
+    QCOMPARE(seam.shown()[0].icon, MessageIcon::Warning);
+    QCOMPARE(window.automation.application()->presentations().size(), 1);
 }
 
 DECKWRIGHT_GUI_TEST_MAIN(TestGenerateCommand)

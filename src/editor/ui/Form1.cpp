@@ -510,6 +510,11 @@ void Form1::PushButton1_Click()
                      [this] {
                          return Audiences::fromStored(
                              m_store.GetSetting(kApplicationName, kProductTitle, kAudiencesKey));
+                     },
+                 // Said before the slides fill, so the user knows why the deck looks as it does.
+                 .ignoredChoice =
+                     [](const QString& why) {
+                         showMessage({why, kProductTitle, MessageButtons::Ok, MessageIcon::Warning});
                      }});
         });
     } else {

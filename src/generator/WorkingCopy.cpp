@@ -45,14 +45,32 @@ QString temporaryFolder(const QProcessEnvironment& environment)
     return temp.isEmpty() ? QDir::tempPath() : temp;
 }
 
+namespace {
+
+// The folder with the links on its way followed, when each is the user's own or root's in a
+// folder nobody else may change; empty otherwise.
+QString resolvedOrEmpty(const QString& folder)
+{
+    try {
+        return followOwnLinks(folder);
+    } catch (const UnsafePathError&) {
+        return {};
+    }
+}
+
+} // namespace
+
 WorkingFolder::WorkingFolder(const QProcessEnvironment& environment)
 {
+    // A link on the way is followed only when it is the user's or root's and nobody else may
+    // replace it; one someone else planted (TEMP=/tmp/x, with /tmp/x theirs) could be turned
+    // to another folder between this check and the office's open.
+    const QString temporary = resolvedOrEmpty(temporaryFolder(environment));
     const QString usual =
-        QDir(temporaryFolder(environment))
-            .filePath(QStringLiteral("deckwright-%1").arg(static_cast<qulonglong>(::geteuid())));
+        QDir(temporary).filePath(QStringLiteral("deckwright-%1").arg(static_cast<qulonglong>(::geteuid())));
     // A temporary folder where others may rename entries would let them swap our folder
     // between this check and the office's open, so it is not used at all.
-    if (ancestorProblem(usual).isEmpty()) {
+    if (!temporary.isEmpty() && ancestorProblem(usual).isEmpty()) {
         // A temporary folder that is missing or closed to us is the user's to mend, and said so;
         // only what someone else may have put in our way is stepped around.
         if (::mkdir(QFile::encodeName(usual).constData(), 0700) != 0 && errno != EEXIST) {
@@ -71,9 +89,10 @@ WorkingFolder::WorkingFolder(const QProcessEnvironment& environment)
     }
     places << QDir::tempPath() << QStringLiteral("/tmp");
     for (const QString& place : places) {
-        const QString pattern = QDir(place).filePath(
+        const QString resolved = resolvedOrEmpty(place);
+        const QString pattern = QDir(resolved).filePath(
             QStringLiteral("deckwright-%1-XXXXXX").arg(static_cast<qulonglong>(::geteuid())));
-        if (!ancestorProblem(pattern).isEmpty()) {
+        if (resolved.isEmpty() || !ancestorProblem(pattern).isEmpty()) {
             continue;
         }
         QByteArray name = QFile::encodeName(pattern);

@@ -28,7 +28,8 @@ QString temporaryFolder(const QProcessEnvironment& environment);
 // The folder that receives the working copy, held open from its check to the copy, so the copy
 // lands in the very folder that was checked. It is <temporary folder>/deckwright-<uid>, made
 // (mode 0700) when missing. When that one cannot be used safely (someone else's, a link, no
-// folder, open to others, or in a temporary folder where others may rename entries) a fresh
+// folder, open to others, in a temporary folder where others may rename entries, or reached
+// through a link that is not the user's own in a folder nobody else may change) a fresh
 // private folder takes its place, in $XDG_RUNTIME_DIR or the system's temporary folder, so a
 // planted object never stops a run and is never touched. Nobody would find that fresh folder
 // again, so it is removed, with the copy in it, when the object goes.

@@ -252,6 +252,7 @@ void TestWorkingCopy::plantsGiveWayToAFreshPrivateFolder_data()
     QTest::newRow("someone else's folder") << "foreign";
     QTest::newRow("someone else's link") << "foreign link";
     QTest::newRow("TEMP where others may rename entries") << "open temp";
+    QTest::newRow("TEMP a link in a folder others may change") << "linked temp";
 }
 
 void TestWorkingCopy::plantsGiveWayToAFreshPrivateFolder()
@@ -285,6 +286,15 @@ void TestWorkingCopy::plantsGiveWayToAFreshPrivateFolder()
         QVERIFY(::mkdir(path.constData(), 0700) == 0);
         QVERIFY(::chmod(QFile::encodeName(temp).constData(), 0777) == 0);
     }
+    // The link leads to a folder of ours, but whoever may change its folder could turn it.
+    QString givenTemp = temp;
+    if (kind == "linked temp") {
+        const QString open = top.filePath(QStringLiteral("open"));
+        QVERIFY(::mkdir(QFile::encodeName(open).constData(), 0700) == 0 &&
+                ::chmod(QFile::encodeName(open).constData(), 0777) == 0);
+        givenTemp = open + QStringLiteral("/temp");
+        QVERIFY(QFile::link(elsewhere, givenTemp));
+    }
     if (other) {
         QVERIFY(other->give(planted));
     }
@@ -292,7 +302,7 @@ void TestWorkingCopy::plantsGiveWayToAFreshPrivateFolder()
     const QString source = top.filePath(QStringLiteral("marketing_plan.pptx"));
     QVERIFY(writeFile(source, "template"));
 
-    auto folder = std::make_optional<WorkingFolder>(environmentWith(temp, runtime));
+    auto folder = std::make_optional<WorkingFolder>(environmentWith(givenTemp, runtime));
     const QString used = folder->path();
     replaceWithCopy(source, *folder, QStringLiteral("marketing_plan_temp.pptx"));
 

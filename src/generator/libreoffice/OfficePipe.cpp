@@ -5,6 +5,7 @@
 #include "shell/PrivatePaths.h"
 #include "shell/SystemError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -47,13 +48,17 @@ namespace {
 
 void remember(const QString& file, const QString& name)
 {
+    // As for the store beside it: a link on the way is followed only when it is the user's own
+    // and nobody else could replace it.
+    QString folder;
     try {
-        makePrivateFolder(QFileInfo(file).absolutePath());
+        folder = followOwnLinks(QFileInfo(file).absolutePath());
+        makePrivateFolder(folder);
     } catch (const UnsafePathError&) {
         return;
     }
     // Nothing is said when this fails: the name is then only not remembered.
-    FileReplacement::replace(file, name.toLatin1() + '\n',
+    FileReplacement::replace(QDir(folder).filePath(QFileInfo(file).fileName()), name.toLatin1() + '\n',
                              {FileReplacement::AtLink::ReplaceName, FileReplacement::Mode::Private});
 }
 

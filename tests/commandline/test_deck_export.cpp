@@ -165,8 +165,8 @@ const PlanSection& sectionCalled(const char* caption)
 const QStringList kTimelineWhen{"Month 1-3", "Month 4", "Q3", "Q4", "Month 18"};
 const QStringList kTimelineWhat{"Pilot", "Launch event", "Shop opens", "Partners", "Second product"};
 
-// The plan with Distribution's channel shares as a pie, Schedule's five highlights as a timeline
-// and a Pricing column chart whose "n/a" cell keeps it a table.
+// The plan with Distribution's channel shares as a pie (and speaker notes beside it), Schedule's
+// five highlights as a timeline and a Pricing column chart whose "n/a" cell keeps it a table.
 Plan chartPlan()
 {
     Plan charted = plan();
@@ -182,6 +182,7 @@ Plan chartPlan()
     charted.statements[pricingSection().key] =
         QStringLiteral("| Quarter | Sales | Cost |\r\n|---|---:|---:|\r\n| Q1 | $1,200 | $800 |\r\n"
                        "| Q2 | $1,900 | n/a |\r\nChart: column");
+    charted.notes[sectionCalled("Distribution").notesKey] = QStringLiteral("Retail first, then online.");
     return charted;
 }
 
@@ -986,6 +987,8 @@ private slots:
         QCOMPARE(cachedChartValues(chart, QStringLiteral("c:cat")),
                  (QStringList{"Retail", "Online", "Direct", "Partners"}));
         QCOMPARE(cachedChartValues(chart, QStringLiteral("c:val")), (QStringList{"40", "35", "15", "10"}));
+        QVERIFY(
+            savedNotesPart(pptx, distribution.slide).contains(QLatin1String("Retail first, then online.")));
 
         // The timeline: five markers left to right inside the frame, every text on the slide.
         const QString timeline =

@@ -234,6 +234,16 @@ QString savedChartPart(const QString& pptxPath, int slide)
                           : QString::fromUtf8(partXml(pptxPath, QStringLiteral("ppt/charts/") + name));
 }
 
+QString savedNotesPart(const QString& pptxPath, int slide)
+{
+    static const QRegularExpression target(QStringLiteral("Target=\"\\.\\./notesSlides/([^\"]+)\""));
+    const QString rels =
+        QString::fromUtf8(partXml(pptxPath, QStringLiteral("ppt/slides/_rels/slide%1.xml.rels").arg(slide)));
+    const QString name = target.match(rels).captured(1);
+    return name.isEmpty() ? QString()
+                          : QString::fromUtf8(partXml(pptxPath, QStringLiteral("ppt/notesSlides/") + name));
+}
+
 QStringList cachedChartValues(const QString& chartXml, const QString& element)
 {
     const QRegularExpression within(QStringLiteral("<%1>(.*?)</%1>").arg(element),

@@ -54,6 +54,8 @@ QList<SavedTable> savedTables(const QString& pptxPath, int slide);
 SavedRectangle savedRectangle(const QString& pptxPath, int slide, const QString& shapeName);
 // The XML of the chart part slide `slide` points at (its first), empty when it points at none.
 QString savedChartPart(const QString& pptxPath, int slide);
+// The XML of the notes slide of slide `slide`, empty when it has none.
+QString savedNotesPart(const QString& pptxPath, int slide);
 // The cached texts or numbers under a chart part's first `element` ("c:cat", "c:val"), in order.
 QStringList cachedChartValues(const QString& chartXml, const QString& element);
 // Replaces every match of `pattern` (a regular expression; \\1 in `to` names its first group)

@@ -19,6 +19,13 @@
 #include <com/sun/star/chart/XChartDataArray.hpp>
 #include <com/sun/star/chart/XChartDocument.hpp>
 #include <com/sun/star/chart/XDiagram.hpp>
+#include <com/sun/star/chart2/AxisOrientation.hpp>
+#include <com/sun/star/chart2/ScaleData.hpp>
+#include <com/sun/star/chart2/XAxis.hpp>
+#include <com/sun/star/chart2/XChartDocument.hpp>
+#include <com/sun/star/chart2/XCoordinateSystem.hpp>
+#include <com/sun/star/chart2/XCoordinateSystemContainer.hpp>
+#include <com/sun/star/chart2/XDiagram.hpp>
 #include <com/sun/star/container/XChild.hpp>
 #include <com/sun/star/drawing/FillStyle.hpp>
 #include <com/sun/star/drawing/LineStyle.hpp>
@@ -131,6 +138,24 @@ void lookOf(const uno::Reference<uno::XInterface>& object, const char* name, con
     }
 }
 
+// Slices from twelve o'clock clockwise, as the .pptx writer's pie and the presentation program's:
+// the office's own pie runs the other way unless its angle axis (the second) is reversed.
+void runClockwise(const uno::Reference<css::chart::XChartDocument>& chart)
+{
+    try {
+        const uno::Reference<css::chart2::XChartDocument> document(chart, uno::UNO_QUERY_THROW);
+        const uno::Reference<css::chart2::XCoordinateSystemContainer> systems(document->getFirstDiagram(),
+                                                                              uno::UNO_QUERY_THROW);
+        for (const uno::Reference<css::chart2::XCoordinateSystem>& system : systems->getCoordinateSystems()) {
+            const uno::Reference<css::chart2::XAxis> angle = system->getAxisByDimension(1, 0);
+            css::chart2::ScaleData scale = angle->getScaleData();
+            scale.Orientation = css::chart2::AxisOrientation_REVERSE;
+            angle->setScaleData(scale);
+        }
+    } catch (const uno::Exception&) {
+    }
+}
+
 // As the .pptx writer draws a chart: a bold title, plain wall, the legend without a frame (below
 // bars and lines, beside a pie) and type of a size a room can read.
 void styleChart(const uno::Reference<css::chart::XChartDocument>& chart,
@@ -223,6 +248,7 @@ void fillChart(const uno::Reference<css::chart::XChartDocument>& chart, const om
                                                             uno::UNO_QUERY_THROW);
         only->setPropertyValue("DataCaption", uno::Any(css::chart::ChartDataCaption::PERCENT));
         lookOf(only, "CharHeight", uno::Any(12.0f));
+        runClockwise(chart);
         styleChart(chart, diagram, content.type);
         return;
     }

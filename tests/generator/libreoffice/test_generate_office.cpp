@@ -363,13 +363,7 @@ void TestGenerateOffice::chartAndTimelineInTheLiveRun()
     for (const char* text : {"Q1", "Q2", "Q3", "Pilot", "Launch", "Shops"}) {
         QVERIFY2(timeline.contains(QByteArray("<a:t>") + text + "</a:t>"), text);
     }
-    static const QRegularExpression notesTarget(QStringLiteral("Target=\"\\.\\./notesSlides/([^\"]+)\""));
-    const QString notes =
-        notesTarget
-            .match(QString::fromUtf8(readPart(
-                saved, QStringLiteral("ppt/slides/_rels/slide%1.xml.rels").arg(slideOf(distribution)))))
-            .captured(1);
-    QVERIFY(readPart(saved, QStringLiteral("ppt/notesSlides/") + notes).contains("Shops first."));
+    QVERIFY(test::savedNotesPart(saved, slideOf(distribution)).contains(QLatin1String("Shops first.")));
     // A pause after each of the timeline's rows, besides the run's own.
     QVERIFY(m_pauses.count(0.1F) >= 3);
 }

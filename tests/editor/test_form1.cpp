@@ -111,6 +111,21 @@ QStringList underlined(const QPlainTextEdit* box)
     return words;
 }
 
+// The pixels of a one-line box (without the focus frame) drawn reddish, as the underline is,
+// smoothed on a white ground: a one-line box keeps its formats to itself.
+int redPixels(QWidget* box)
+{
+    const QImage image = box->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            red += colour.red() > colour.green() + 60 && colour.red() > colour.blue() + 60;
+        }
+    }
+    return red;
+}
+
 // Counts the timer events the application delivers while it lives.
 class TimerEvents : public QObject
 {
@@ -641,6 +656,7 @@ void TestForm1::spelling()
     QFETCH(QString, stored);
     QFETCH(QStringList, markedNextRun);
     put(kProductNameKey, QStringLiteral("Orbit Kettle"));
+    put(kPlanTitleKey, QStringLiteral("Lanch of the Orbit Kettle"));
     put(PlanSections::key(PlanStrip::First, 4), statement);
     // The language is the test's, not the machine's; no dictionary is an empty dictionary folder.
     SpellingSetup setup = SpellingSetup::forUser(m_store->filePath(), {});
@@ -659,6 +675,8 @@ void TestForm1::spelling()
     start();
     QPlainTextEdit* box = txtFirstStatement(*m_form);
     QTRY_COMPARE(underlined(box), marked);
+    // The title is checked as the statements are, its product words known.
+    QTRY_COMPARE(redPixels(txtMktPlan(*m_form)) > 0, dictionary);
     // Checking comes to an end: a pass that never ends fires its timer hundreds of times while
     // an idle window waits; the caret's blinking fires a few.
     TimerEvents timers;

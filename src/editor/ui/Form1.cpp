@@ -1,6 +1,7 @@
 #include "editor/ui/Form1.h"
 
 #include "editor/StatementText.h"
+#include "editor/ui/LineSpelling.h"
 #include "editor/ui/PictureBox.h"
 #include "editor/ui/StatementSpelling.h"
 #include "editor/ui/TabStrip.h"
@@ -149,6 +150,8 @@ Form1::Form1(SettingsStore& store, QWidget* parent) : QWidget(parent), m_store(s
     m_secondSpelling = new StatementSpelling(*m_txtSecondStatement);
     m_firstNotesSpelling = new StatementSpelling(*m_txtFirstNotes);
     m_secondNotesSpelling = new StatementSpelling(*m_txtSecondNotes);
+    // The title is prose and checked; the product name is the user's own word, known as typed.
+    m_titleSpelling = new LineSpelling(*m_txtMktPlan);
     connect(m_firstNotesSpelling, &StatementSpelling::wordAccepted, this, &Form1::checkSpellingAgain);
     connect(m_secondNotesSpelling, &StatementSpelling::wordAccepted, this, &Form1::checkSpellingAgain);
     connect(m_firstSpelling, &StatementSpelling::wordAccepted, this, &Form1::checkSpellingAgain);
@@ -216,6 +219,7 @@ void Form1::spellingLoaded()
     m_secondSpelling->setChecker(m_spelling.get());
     m_firstNotesSpelling->setChecker(m_spelling.get());
     m_secondNotesSpelling->setChecker(m_spelling.get());
+    m_titleSpelling->setChecker(m_spelling.get());
     emit spellingReady(true);
 }
 
@@ -225,6 +229,7 @@ void Form1::checkSpellingAgain()
     m_secondSpelling->checkAgain();
     m_firstNotesSpelling->checkAgain();
     m_secondNotesSpelling->checkAgain();
+    m_titleSpelling->checkAgain();
 }
 
 void Form1::createControls()

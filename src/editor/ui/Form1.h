@@ -21,6 +21,7 @@ namespace deckwright {
 class PictureBox;
 class SettingsStore;
 class SpellChecker;
+class LineSpelling;
 class StatementSpelling;
 class TabStrip;
 struct SpellingSetup;
@@ -218,6 +219,7 @@ private:
     StatementSpelling* m_secondSpelling = nullptr;
     StatementSpelling* m_firstNotesSpelling = nullptr;
     StatementSpelling* m_secondNotesSpelling = nullptr;
+    LineSpelling* m_titleSpelling = nullptr;
     // The product name is checked again once the user pauses typing it.
     QTimer m_productNameSettled;
 

@@ -36,10 +36,12 @@
 #include <com/sun/star/drawing/XShapes.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
+#include <fcntl.h>
 #include <optional>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 using namespace deckwright;
@@ -437,6 +439,40 @@ private slots:
         QVERIFY2(progress.contains(QStringLiteral("Slide 17 of 17: Schedule\n")), qPrintable(progress));
         QVERIFY(run(QStringLiteral("pdfinfo"), {m_folder.filePath(QStringLiteral("program.pdf"))})
                     .contains(QRegularExpression(QStringLiteral("Pages:\\s+17\\n"))));
+
+        // Standard output and error on a pipe whose reader has gone (`... 2>&1 | head -1`): every
+        // write fails, and the command still ends as it would have, with the same status and the
+        // same file, and leaves no partial file behind.
+        const QString deck = m_folder.filePath(QStringLiteral("piped.pptx"));
+        const QString planOut = m_folder.filePath(QStringLiteral("piped.md"));
+        for (const auto& [arguments, written] :
+             {std::pair{QStringList{"--export", deck, "--plan", m_planFile}, deck},
+              {QStringList{"--export-plan", planOut}, planOut},
+              {QStringList{"--check-spelling", "--plan", m_planFile}, QString()}}) {
+            const auto [expected, said] = this->runProgram(arguments);
+            const QByteArray whole = written.isEmpty() ? QByteArray() : readFile(written);
+            QVERIFY2(written.isEmpty() || (!whole.isEmpty() && QFile::remove(written)), qPrintable(said));
+            int ends[2];
+            QVERIFY(::pipe2(ends, O_CLOEXEC) == 0);
+            ::close(ends[0]);
+            QProcess piped;
+            piped.setProcessEnvironment(programEnvironment());
+            // A SIGPIPE this test ignores would be ignored by the program too, hiding the fault.
+            piped.setChildProcessModifier([writeEnd = ends[1]] {
+                ::signal(SIGPIPE, SIG_DFL);
+                ::dup2(writeEnd, STDOUT_FILENO);
+                ::dup2(writeEnd, STDERR_FILENO);
+            });
+            piped.start(qEnvironmentVariable("DECKWRIGHT_PROGRAM_DIR") + QStringLiteral("/deckwright"),
+                        arguments);
+            ::close(ends[1]);
+            QVERIFY(piped.waitForFinished(120000));
+            QCOMPARE(piped.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(piped.exitCode(), expected);
+            QCOMPARE(written.isEmpty() ? QByteArray() : readFile(written), whole);
+            QCOMPARE(QDir(m_folder.path()).entryList({QStringLiteral(".piped*")}, QDir::Files | QDir::Hidden),
+                     QStringList());
+        }
     }
 
     // Stopped half-way by Ctrl+C or a polite kill, a command says so, ends its office so that the

@@ -26,7 +26,7 @@
 
 using namespace deckwright;
 using namespace deckwright::e2e;
-using deckwright::test::OfficeParagraph;
+using deckwright::test::placedStatement;
 using deckwright::test::TestOffice;
 
 namespace {
@@ -57,53 +57,6 @@ QList<int> lookupLines(int first, int last = 15)
         lines << 124 + 6 * k;
     }
     return lines;
-}
-
-// One paragraph as placement should leave it: "bullet 24 text" or "plain 22 \ttext".
-QStringList expectedParagraphs(const QString& statement)
-{
-    QStringList described;
-    for (const QString& line : statement.split(QStringLiteral("\r\n"))) {
-        // Only spaces count as padding before the dash.
-        const qsizetype first = line.indexOf(QRegularExpression(QStringLiteral("[^ ]")));
-        const bool subPoint = first >= 0 && line.at(first) == QLatin1Char('-');
-        described << (subPoint ? QStringLiteral("plain 22 \t") + line : QStringLiteral("bullet 24 ") + line);
-    }
-    return described;
-}
-
-QStringList actualParagraphs(const QList<OfficeParagraph>& paragraphs)
-{
-    QStringList described;
-    // The line end after the last line leaves an empty paragraph, which is not a line.
-    for (int i = 0; i + 1 < paragraphs.size(); ++i) {
-        const OfficeParagraph& paragraph = paragraphs[i];
-        float size = paragraph.portions.isEmpty() ? 0 : paragraph.portions.first().height;
-        for (const auto& portion : paragraph.portions) {
-            if (!portion.text.isEmpty() && portion.height != size) {
-                size = -1;
-            }
-        }
-        // An empty point has no characters to size; it counts as sized as its kind.
-        if (paragraph.text.isEmpty()) {
-            size = 24;
-        }
-        const QString kind = paragraph.bulleted() ? QStringLiteral("bullet") : QStringLiteral("plain");
-        described << QStringLiteral("%1 %2 %3").arg(kind).arg(size).arg(paragraph.text);
-    }
-    if (paragraphs.isEmpty() || !paragraphs.last().text.isEmpty()) {
-        described << QStringLiteral("<no empty last paragraph>");
-    }
-    return described;
-}
-
-QStringList texts(const QList<OfficeParagraph>& paragraphs)
-{
-    QStringList result;
-    for (const OfficeParagraph& paragraph : paragraphs) {
-        result << paragraph.text;
-    }
-    return result;
 }
 
 // Where two lists of paragraphs first differ, for a readable failure.
@@ -401,7 +354,7 @@ void TestGenerationDrills::unusualTextIsPlacedExactly()
         const auto read = [&](int slide, const QString& shape, bool described) {
             const auto paragraphs = long_ ? test::savedOdpParagraphs(saved, slide, shape)
                                           : m_office->paragraphs(TestOffice::kUntitled, slide, shape);
-            return described ? actualParagraphs(paragraphs) : texts(paragraphs);
+            return described ? placedParagraphs(paragraphs) : texts(paragraphs);
         };
         QStringList title = read(1, QStringLiteral("Plan Title"), false);
         QVERIFY2(title == officeLines(statement), firstDifference(title, officeLines(statement)).constData());
@@ -410,7 +363,7 @@ void TestGenerationDrills::unusualTextIsPlacedExactly()
         QVERIFY2(product == productExpected, firstDifference(product, productExpected).constData());
         for (const int section : sections) {
             const QStringList actual = read(slideOf(section), shapeOf(section), true);
-            const QStringList expected = expectedParagraphs(statement);
+            const QStringList expected = placedStatement(statement);
             QVERIFY2(actual == expected, firstDifference(actual, expected).constData());
         }
     } catch (const std::exception& error) {

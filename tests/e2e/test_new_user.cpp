@@ -20,6 +20,8 @@
 
 using namespace deckwright;
 using namespace deckwright::e2e;
+using deckwright::test::placedParagraphs;
+using deckwright::test::placedStatement;
 using deckwright::test::TestOffice;
 
 namespace {
@@ -60,50 +62,6 @@ QPoint tabPoint(const StripLayout& strip, int index, int current)
     const bool nextToPage = index / strip.tabsPerRow == current / strip.tabsPerRow;
     return QPoint(kStripLeft + int(width * column + width / 2),
                   strip.top + (nextToPage ? kTabHeight : 0) + kTabHeight / 2);
-}
-
-// A shape's paragraphs as placement should leave them, and as the office holds them.
-QStringList expectedParagraphs(const QString& statement)
-{
-    QStringList described;
-    for (const QString& line : statement.split(QStringLiteral("\r\n"))) {
-        const qsizetype first = line.indexOf(QRegularExpression(QStringLiteral("[^ ]")));
-        const bool subPoint = first >= 0 && line.at(first) == QLatin1Char('-');
-        described << (subPoint ? QStringLiteral("plain 22 \t") + line : QStringLiteral("bullet 24 ") + line);
-    }
-    return described << QString();
-}
-
-QStringList actualParagraphs(const QList<test::OfficeParagraph>& paragraphs)
-{
-    QStringList described;
-    for (int i = 0; i < paragraphs.size(); ++i) {
-        const test::OfficeParagraph& paragraph = paragraphs[i];
-        if (i + 1 == paragraphs.size() && paragraph.text.isEmpty()) {
-            described << QString();
-            continue;
-        }
-        float size = paragraph.portions.isEmpty() ? 0 : paragraph.portions.first().height;
-        for (const auto& portion : paragraph.portions) {
-            if (!portion.text.isEmpty() && portion.height != size) {
-                size = -1;
-            }
-        }
-        described << QStringLiteral("%1 %2 %3")
-                         .arg(paragraph.bulleted() ? QStringLiteral("bullet") : QStringLiteral("plain"))
-                         .arg(size)
-                         .arg(paragraph.text);
-    }
-    return described;
-}
-
-QStringList texts(const QList<test::OfficeParagraph>& paragraphs)
-{
-    QStringList result;
-    for (const auto& paragraph : paragraphs) {
-        result << paragraph.text;
-    }
-    return result;
 }
 
 // Whether an office listens on the pipe, without touching it further.
@@ -297,9 +255,9 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
             // its answer spares the office reading a shape's text to a second caller.
             return office.windowCount(TestOffice::kUntitled) > windowIndex &&
                    office.currentSlide(TestOffice::kUntitled, windowIndex) == 1 &&
-                   actualParagraphs(office.paragraphs(TestOffice::kUntitled, 12,
+                   placedParagraphs(office.paragraphs(TestOffice::kUntitled, 12,
                                                       QStringLiteral("Rectangle 3"), windowIndex)) ==
-                       expectedParagraphs(stored(kPricing));
+                       placedStatement(stored(kPricing));
         } catch (const std::exception& error) {
             // A look can fail while the run changes what is looked at; a connection that broke is
             // made anew, so that one lost connection of the test's own cannot fail the drill.
@@ -372,16 +330,16 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
              QStringList{kPlanTitle});
     QCOMPARE(texts(office.paragraphs(TestOffice::kUntitled, 1, QStringLiteral("Product Line"))),
              (QStringList{kProductName, QStringLiteral("Marketing Plan")}));
-    QCOMPARE(actualParagraphs(office.paragraphs(TestOffice::kUntitled, 2, QStringLiteral("Rectangle 98"))),
-             expectedParagraphs(stored(kMarketSummary)));
-    QCOMPARE(actualParagraphs(office.paragraphs(TestOffice::kUntitled, 4, QStringLiteral("Rectangle 18"))),
-             expectedParagraphs(PlanSections::guidanceText(PlanStrip::First, 2)));
-    QCOMPARE(actualParagraphs(office.paragraphs(TestOffice::kUntitled, 6, QStringLiteral("Rectangle 3"))),
-             expectedParagraphs(PlanSections::guidanceText(PlanStrip::First, 4)));
-    QCOMPARE(actualParagraphs(office.paragraphs(TestOffice::kUntitled, 10, QStringLiteral("Rectangle 3"))),
-             expectedParagraphs(PlanSections::guidanceText(PlanStrip::Second, 0)));
-    QCOMPARE(actualParagraphs(office.paragraphs(TestOffice::kUntitled, 12, QStringLiteral("Rectangle 3"))),
-             expectedParagraphs(stored(kPricing)));
+    QCOMPARE(placedParagraphs(office.paragraphs(TestOffice::kUntitled, 2, QStringLiteral("Rectangle 98"))),
+             placedStatement(stored(kMarketSummary)));
+    QCOMPARE(placedParagraphs(office.paragraphs(TestOffice::kUntitled, 4, QStringLiteral("Rectangle 18"))),
+             placedStatement(PlanSections::guidanceText(PlanStrip::First, 2)));
+    QCOMPARE(placedParagraphs(office.paragraphs(TestOffice::kUntitled, 6, QStringLiteral("Rectangle 3"))),
+             placedStatement(PlanSections::guidanceText(PlanStrip::First, 4)));
+    QCOMPARE(placedParagraphs(office.paragraphs(TestOffice::kUntitled, 10, QStringLiteral("Rectangle 3"))),
+             placedStatement(PlanSections::guidanceText(PlanStrip::Second, 0)));
+    QCOMPARE(placedParagraphs(office.paragraphs(TestOffice::kUntitled, 12, QStringLiteral("Rectangle 3"))),
+             placedStatement(stored(kPricing)));
     QVERIFY(office.isModified(TestOffice::kUntitled));
     // The result has no file behind it: not even the working copy it was made from.
     QCOMPARE(office.windowCount(workingCopy), 0);

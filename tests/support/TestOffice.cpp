@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QThread>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -670,6 +671,56 @@ QString TestOffice::describe(const QList<OfficeParagraph>& paragraphs)
                      .arg(bullet, portions.join(QLatin1Char(' ')));
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+QStringList texts(const QList<OfficeParagraph>& paragraphs)
+{
+    QStringList result;
+    for (const OfficeParagraph& paragraph : paragraphs) {
+        result << paragraph.text;
+    }
+    return result;
+}
+
+QStringList placedStatement(const QString& statement)
+{
+    QStringList described;
+    for (QString line : statement.split(QStringLiteral("\r\n"))) {
+        // Only spaces count as padding before a sub-point's dash.
+        const qsizetype first = line.indexOf(QRegularExpression(QStringLiteral("[^ ]")));
+        if (first >= 0 && line.at(first) == QLatin1Char('-')) {
+            described << QStringLiteral("plain 22 \t") + line;
+        } else if (line.trimmed().isEmpty()) {
+            described << QStringLiteral("plain 24 ") + line;
+        } else {
+            // A point typed as a Markdown list item is drawn without its star.
+            described << QStringLiteral("bullet 24 ") +
+                             (line.startsWith(QStringLiteral("* ")) ? line.mid(2) : line);
+        }
+    }
+    return described << QStringLiteral("end");
+}
+
+QStringList placedParagraphs(const QList<OfficeParagraph>& paragraphs)
+{
+    QStringList described;
+    for (qsizetype i = 0; i + 1 < paragraphs.size(); ++i) {
+        const OfficeParagraph& paragraph = paragraphs[i];
+        float size = paragraph.text.isEmpty() ? 24 : 0;
+        for (const OfficePortion& portion : paragraph.portions) {
+            if (!portion.text.isEmpty()) {
+                size = (size == 0 || size == portion.height) ? portion.height : -1;
+            }
+        }
+        // A paragraph read from a saved .odp names no bullet character; only a known other one is odd.
+        const bool round = paragraph.bulletChar.isEmpty() || paragraph.bulletChar == QStringLiteral("\u2022");
+        const QString bullet = !paragraph.bulleted() ? QStringLiteral("plain")
+                               : round               ? QStringLiteral("bullet")
+                                                     : QStringLiteral("odd bullet");
+        described << QStringLiteral("%1 %2 %3").arg(bullet).arg(size).arg(paragraph.text);
+    }
+    const QString last = paragraphs.isEmpty() ? QStringLiteral("none") : paragraphs.last().text;
+    return described << (last.isEmpty() ? QStringLiteral("end") : QStringLiteral("last: ") + last);
 }
 
 } // namespace deckwright::test

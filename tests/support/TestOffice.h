@@ -50,6 +50,20 @@ struct OfficeParagraph
     static constexpr int kNoNumbering = 5;
 };
 
+// The paragraphs' texts, in order.
+QStringList texts(const QList<OfficeParagraph>& paragraphs);
+
+// A statement's lines as the text placement should leave them in a shape, one entry a paragraph:
+// "bullet 24 text" for a point (a leading "* " is not shown), "plain 22 \ttext" for a sub-point
+// (a dash after nothing but spaces), "plain 24 " and its spaces for an empty line, and "end" for
+// the empty paragraph that the line end after the last line leaves.
+QStringList placedStatement(const QString& statement);
+// The paragraphs as the office holds them, in that form: "bullet" for the round bullet, "odd
+// bullet" for another, "plain" for none; the size its characters share (-1 when they differ, 24
+// for an empty paragraph, which has none); the last paragraph "end" when it is empty, else
+// "last: " and its text.
+QStringList placedParagraphs(const QList<OfficeParagraph>& paragraphs);
+
 // An office of the test's own: soffice.bin started directly, so that the process we hold is
 // the office, with a profile in a temporary folder and a pipe name no other test uses. It ends
 // with the fixture: the office is told to terminate, and killed by its process id only when it

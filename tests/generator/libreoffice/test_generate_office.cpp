@@ -81,69 +81,6 @@ QMap<int, QString> fullPlan()
     return plan;
 }
 
-// What a shape holds once a statement is placed: each line a paragraph, points bulleted at 24
-// points, sub-points tab-indented at 22 points without a bullet, and the empty paragraph the
-// line end after the last line leaves.
-QString expectedParagraphs(const QString& statement)
-{
-    QStringList described;
-    for (QString line : statement.split(QStringLiteral("\r\n"))) {
-        const bool subPoint = line.trimmed().startsWith(QLatin1Char('-'));
-        // A point typed as a Markdown list item is drawn without its star.
-        if (line.startsWith(QStringLiteral("* "))) {
-            line.remove(0, 2);
-        }
-        // An empty line is an empty paragraph without a bullet.
-        described << (subPoint                   ? QStringLiteral("plain 22 \\t") + line
-                      : line.trimmed().isEmpty() ? QStringLiteral("plain 24 ") + line
-                                                 : QStringLiteral("bullet 24 ") + line);
-    }
-    described << QStringLiteral("end");
-    return described.join(QLatin1Char('\n'));
-}
-
-// The paragraphs in the same form; the last one is only checked for being empty.
-QString actualParagraphs(const QList<OfficeParagraph>& paragraphs)
-{
-    QStringList described;
-    for (int i = 0; i < paragraphs.size(); ++i) {
-        const OfficeParagraph& paragraph = paragraphs[i];
-        if (i == paragraphs.size() - 1) {
-            described << (paragraph.text.isEmpty() ? QStringLiteral("end")
-                                                   : QStringLiteral("last: ") + paragraph.text);
-            continue;
-        }
-        float size = 0;
-        for (const OfficePortion& portion : paragraph.portions) {
-            if (!portion.text.isEmpty()) {
-                size = (size == 0 || size == portion.height) ? portion.height : -1;
-            }
-        }
-        if (paragraph.text.isEmpty() && paragraph.portions.size() == 1) {
-            size = paragraph.portions.first().height;
-        }
-        const QString bullet =
-            paragraph.bulleted() && paragraph.bulletChar == QStringLiteral("\u2022")
-                ? QStringLiteral("bullet")
-                : (paragraph.bulleted() ? QStringLiteral("odd bullet") : QStringLiteral("plain"));
-        QString text = paragraph.text;
-        text.replace(QLatin1Char('\t'), QLatin1String("\\t"));
-        // An empty point has no characters, so its size is whatever the office reports for none.
-        described << (paragraph.text.isEmpty() ? QStringLiteral("%1 24 ").arg(bullet)
-                                               : QStringLiteral("%1 %2 %3").arg(bullet).arg(size).arg(text));
-    }
-    return described.join(QLatin1Char('\n'));
-}
-
-QStringList texts(const QList<OfficeParagraph>& paragraphs)
-{
-    QStringList result;
-    for (const OfficeParagraph& paragraph : paragraphs) {
-        result << paragraph.text;
-    }
-    return result;
-}
-
 // The template's own text of a section, as the template builder lays out the guidance.
 QStringList templateTexts(int section)
 {
@@ -279,7 +216,7 @@ void TestGenerateOffice::wholePlanLandsInTheOpenPresentation()
         if (plan.value(section).isEmpty()) {
             QCOMPARE(texts(paragraphs), templateTexts(section));
         } else {
-            QCOMPARE(actualParagraphs(paragraphs), expectedParagraphs(plan[section]));
+            QCOMPARE(placedParagraphs(paragraphs), placedStatement(plan[section]));
         }
     }
     QVERIFY(m_office.isModified(TestOffice::kUntitled));

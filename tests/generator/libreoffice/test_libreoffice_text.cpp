@@ -17,15 +17,6 @@ namespace {
 const QString kShape = QStringLiteral("Rectangle 3");
 const QString kBullet = QString(QChar(0x2022));
 
-QStringList texts(const QList<OfficeParagraph>& paragraphs)
-{
-    QStringList result;
-    for (const OfficeParagraph& paragraph : paragraphs) {
-        result << paragraph.text;
-    }
-    return result;
-}
-
 } // namespace
 
 class TestLibreOfficeText : public QObject

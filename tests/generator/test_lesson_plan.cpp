@@ -123,6 +123,9 @@ int slideOf(int section)
 
 } // namespace
 
+using RunStep = std::function<void(Run&)>;
+Q_DECLARE_METATYPE(RunStep)
+
 class TestLessonPlan : public QObject
 {
     Q_OBJECT
@@ -232,122 +235,138 @@ void TestLessonPlan::textsAreReadWhenTheirStepRuns()
 
 void TestLessonPlan::failingStepsAreReportedAndTheRunGoesOn_data()
 {
-    QTest::addColumn<QString>("scenario");
+    // What a row changes before the run, and what it checks after it beyond the reports.
+    QTest::addColumn<RunStep>("setup");
     QTest::addColumn<QList<int>>("lines");
     QTest::addColumn<int>("placements");
+    // Only an office this run started, and opened nothing in, is ended again.
+    QTest::addColumn<bool>("officeEnded");
+    QTest::addColumn<RunStep>("check");
+    const RunStep nothing = [](Run&) {};
+    const auto usersTemplate = [](bool gone) {
+        return [gone](Run& run) {
+            QVERIFY(writeFile(run.temp.filePath("Team.ODP"), "the team's template"));
+            const QString copy = TemplateChoice::useCopyOf(run.temp.filePath("Team.ODP"), run.environment);
+            QVERIFY(!gone || QFile::remove(copy));
+        };
+    };
+    const auto openFails = [](bool running) {
+        return [running](Run& run) {
+            run.automation.setRunning(running);
+            run.office->failOn(QStringLiteral("Application.openUntitled"));
+        };
+    };
+    const auto removeTemplate = [](Run& run) {
+        QVERIFY(QFile::remove(run.program.filePath("marketing_plan.pptx")));
+    };
+
     // Statements are stored for the first and the last section only, unless said otherwise.
     // -1 placements: the run stops after the last report, which says so, and pauses no more.
-    QTest::newRow("office not installed") << "not installed" << QList<int>{100, 102} << -1;
-    QTest::newRow("template missing, no earlier copy") << "no template" << QList<int>{104} << -1;
-    QTest::newRow("template missing, earlier copy opened") << "earlier copy" << QList<int>{104} << 2;
-    QTest::newRow("user's template, its extension kept") << "users template" << QList<int>{} << 2;
-    QTest::newRow("user's template gone missing") << "users template gone" << QList<int>{104} << -1;
-    QTest::newRow("opening fails in an office the run started") << "open fails" << QList<int>{108} << -1;
-    QTest::newRow("opening fails in the user's office") << "open fails, running" << QList<int>{108} << -1;
-    QTest::newRow("shape on slide 4 renamed") << "renamed shape" << QList<int>{136} << 15;
-    QTest::newRow("store fails at an emptiness test") << "store once" << QList<int>{120} << 2;
-    QTest::newRow("private folder is a planted file") << "foreign folder" << QList<int>{} << 2;
-    // The cut's own report is the only one: the shape keeps its template text.
-    QTest::newRow("store fails at the cut") << "store at cut" << QList<int>{122} << 1;
-    // updateText reports its own failure (-1: not the generator's) and the run goes on.
-    QTest::newRow("call inside the placement fails") << "placement" << QList<int>{-1} << 2;
-    QTest::newRow("empty plan title, no report") << "empty title" << QList<int>{} << 2;
-}
-
-void TestLessonPlan::failingStepsAreReportedAndTheRunGoesOn()
-{
-    QFETCH(QString, scenario);
-    QFETCH(QList<int>, lines);
-    QFETCH(int, placements);
-    Run run;
-    run.store.insert(keyOf(0), QStringLiteral("First"));
-    run.store.insert(keyOf(15), QStringLiteral("Last"));
-    if (scenario == "not installed") {
-        run.automation.setInstalled(false);
-    } else if (scenario == "no template" || scenario == "earlier copy") {
-        QVERIFY(QFile::remove(run.program.filePath("marketing_plan.pptx")));
-        if (scenario == "earlier copy") {
-            const LessonPlan::WorkingFolder folder(run.environment);
-            QVERIFY(writeFile(run.workingCopy(), "an earlier run's copy"));
-        }
-    } else if (scenario.startsWith("users template")) {
-        QVERIFY(writeFile(run.temp.filePath("Team.ODP"), "the team's template"));
-        const QString copy = TemplateChoice::useCopyOf(run.temp.filePath("Team.ODP"), run.environment);
-        if (scenario.endsWith("gone")) {
-            QVERIFY(QFile::remove(copy));
-        }
-    } else if (scenario == "renamed shape") {
+    QTest::newRow("office not installed") << RunStep([](Run& run) { run.automation.setInstalled(false); })
+                                          << QList<int>{100, 102} << -1 << false << nothing;
+    QTest::newRow("template missing, no earlier copy")
+        << RunStep(removeTemplate) << QList<int>{104} << -1 << true << nothing;
+    QTest::newRow("template missing, earlier copy opened") << RunStep([removeTemplate](Run& run) {
+        removeTemplate(run);
+        const LessonPlan::WorkingFolder folder(run.environment);
+        QVERIFY(writeFile(run.workingCopy(), "an earlier run's copy"));
+    }) << QList<int>{104} << 2 << false << RunStep([](Run& run) {
+        QCOMPARE(run.presentation()->fileContent(), QByteArray("an earlier run's copy"));
+        QCOMPARE(run.textOf(2, "Rectangle 98").first(), QStringLiteral("First"));
+    });
+    QTest::newRow("user's template, its extension kept")
+        << RunStep(usersTemplate(false)) << QList<int>{} << 2 << false << RunStep([](Run& run) {
+               QCOMPARE(run.presentation()->fileContent(), QByteArray("the team's template"));
+               QVERIFY(run.presentation()->fileName().endsWith("/marketing_plan_temp.odp"));
+           });
+    QTest::newRow("user's template gone missing")
+        << RunStep(usersTemplate(true)) << QList<int>{104} << -1 << true << RunStep([](Run& run) {
+               QVERIFY(run.seam.shown().first().text.contains(run.temp.filePath("Team.ODP") +
+                                                              " could not be read"));
+           });
+    QTest::newRow("opening fails in an office the run started")
+        << RunStep(openFails(false)) << QList<int>{108} << -1 << true << nothing;
+    QTest::newRow("opening fails in the user's office")
+        << RunStep(openFails(true)) << QList<int>{108} << -1 << false << nothing;
+    QTest::newRow("shape on slide 4 renamed") << RunStep([](Run& run) {
         for (int section = 0; section < 16; ++section) {
             run.store.insert(keyOf(section), QStringLiteral("Statement"));
         }
         run.automation.application()->deck()[3][1].name = QStringLiteral("Rectangle 19");
-    } else if (scenario == "store once") {
+    }) << QList<int>{136} << 15 << false << RunStep([](Run& run) {
+        QCOMPARE(run.textOf(4, "Rectangle 19"), fakeSectionTemplateText(4).split("\r\n"));
+        QCOMPARE(run.textOf(5, "Rectangle 3").first(), QStringLiteral("Statement"));
+    });
+    QTest::newRow("store fails at an emptiness test") << RunStep([](Run& run) {
         run.beforeRead = [failed = false](const QString& key) mutable {
             if (key == keyOf(0) && !failed) {
                 failed = true;
                 throw StoreError("database is locked");
             }
         };
-    } else if (scenario == "foreign folder") {
-        QVERIFY(writeFile(run.privateFolder(), "planted"));
-    } else if (scenario == "store at cut") {
-        int reads = 0;
-        run.beforeRead = [reads](const QString& key) mutable {
+    }) << QList<int>{120} << 2 << false << RunStep([](Run& run) {
+        QCOMPARE(run.textOf(2, "Rectangle 98").first(), QStringLiteral("First"));
+    });
+    // The run goes on in a fresh folder of its own and leaves the plant alone.
+    QTest::newRow("private folder is a planted file")
+        << RunStep([](Run& run) { QVERIFY(writeFile(run.privateFolder(), "planted")); }) << QList<int>{} << 2
+        << false << RunStep([](Run& run) {
+               QCOMPARE(run.presentation()->fileContent(), kTemplateBytes);
+               QCOMPARE(readFile(run.privateFolder()), QByteArray("planted"));
+           });
+    // The cut's own report is the only one: the shape keeps its template text.
+    QTest::newRow("store fails at the cut") << RunStep([](Run& run) {
+        run.beforeRead = [reads = 0](const QString& key) mutable {
             if (key == keyOf(0) && ++reads == 2) {
                 throw StoreError("disk I/O error");
             }
         };
-    } else if (scenario == "placement") {
-        run.office->failOn(QStringLiteral("TextRange.setFontSize"));
-    } else if (scenario == "empty title") {
-        run.planTitle.clear();
-    } else if (scenario.startsWith("open fails")) {
-        run.automation.setRunning(scenario.endsWith("running"));
-        run.office->failOn(QStringLiteral("Application.openUntitled"));
+    }) << QList<int>{122} << 1 << false << RunStep([](Run& run) {
+        QCOMPARE(run.textOf(2, "Rectangle 98"), fakeSectionTemplateText(2).split("\r\n"));
+        QCOMPARE(run.textOf(17, "Rectangle 3").first(), QStringLiteral("Last"));
+    });
+    // updateText reports its own failure (-1: not the generator's) and the run goes on.
+    QTest::newRow("call inside the placement fails")
+        << RunStep([](Run& run) { run.office->failOn(QStringLiteral("TextRange.setFontSize")); })
+        << QList<int>{-1} << 2 << false << RunStep([](Run& run) {
+               QCOMPARE(test::reportedLines(run.seam, kLocationUpdateText), QList<int>{124});
+               QCOMPARE(run.textOf(17, "Rectangle 3").first(), QStringLiteral("Last"));
+           });
+    QTest::newRow("empty plan title, no report")
+        << RunStep([](Run& run) { run.planTitle.clear(); }) << QList<int>{} << 2 << false
+        << RunStep([](Run& run) {
+               QCOMPARE(run.presentation()->fakeSlide(1)->fakeShape(1)->body().text(), QString());
+           });
+}
+
+void TestLessonPlan::failingStepsAreReportedAndTheRunGoesOn()
+{
+    QFETCH(RunStep, setup);
+    QFETCH(QList<int>, lines);
+    QFETCH(int, placements);
+    QFETCH(bool, officeEnded);
+    QFETCH(RunStep, check);
+    Run run;
+    run.store.insert(keyOf(0), QStringLiteral("First"));
+    run.store.insert(keyOf(15), QStringLiteral("Last"));
+    setup(run);
+    if (QTest::currentTestFailed()) {
+        return;
     }
 
     run.generate();
 
     QCOMPARE(run.reportedLines(), lines);
-    // Only an office this run started, and opened nothing in, is ended again.
-    QCOMPARE(run.automation.application()->hasQuit(),
-             placements < 0 && scenario != "open fails, running" && scenario != "not installed");
+    QCOMPARE(run.automation.application()->hasQuit(), officeEnded);
     if (placements < 0) {
         QVERIFY2(run.seam.shown().last().text.contains("\nThe run stopped here"),
                  qPrintable(run.seam.shown().last().text));
         QCOMPARE(run.pauses.size(), 0);
-        if (scenario == "users template gone") {
-            QVERIFY(
-                run.seam.shown().first().text.contains(run.temp.filePath("Team.ODP") + " could not be read"));
-        }
-        return;
+    } else {
+        // Every section still gets its pause, whatever failed.
+        QCOMPARE(run.pauses.size(), 2 + 16 + placements);
     }
-    if (scenario == "users template") {
-        QCOMPARE(run.presentation()->fileContent(), QByteArray("the team's template"));
-        QVERIFY(run.presentation()->fileName().endsWith("/marketing_plan_temp.odp"));
-    } else if (scenario == "earlier copy") {
-        QCOMPARE(run.presentation()->fileContent(), QByteArray("an earlier run's copy"));
-        QCOMPARE(run.textOf(2, "Rectangle 98").first(), QStringLiteral("First"));
-    } else if (scenario == "renamed shape") {
-        QCOMPARE(run.textOf(4, "Rectangle 19"), fakeSectionTemplateText(4).split("\r\n"));
-        QCOMPARE(run.textOf(5, "Rectangle 3").first(), QStringLiteral("Statement"));
-    } else if (scenario == "store once") {
-        QCOMPARE(run.textOf(2, "Rectangle 98").first(), QStringLiteral("First"));
-    } else if (scenario == "foreign folder") {
-        // The run goes on in a fresh folder of its own and leaves the plant alone.
-        QCOMPARE(run.presentation()->fileContent(), kTemplateBytes);
-        QCOMPARE(readFile(run.privateFolder()), QByteArray("planted"));
-    } else if (scenario == "store at cut") {
-        QCOMPARE(run.textOf(2, "Rectangle 98"), fakeSectionTemplateText(2).split("\r\n"));
-        QCOMPARE(run.textOf(17, "Rectangle 3").first(), QStringLiteral("Last"));
-    } else if (scenario == "placement") {
-        QCOMPARE(test::reportedLines(run.seam, kLocationUpdateText), QList<int>{124});
-        QCOMPARE(run.textOf(17, "Rectangle 3").first(), QStringLiteral("Last"));
-    } else if (scenario == "empty title") {
-        QCOMPARE(run.presentation()->fakeSlide(1)->fakeShape(1)->body().text(), QString());
-    }
-    // Every section still gets its pause, whatever failed.
-    QCOMPARE(run.pauses.size(), 2 + 16 + placements);
+    check(run);
 }
 
 void TestLessonPlan::workingCopyNeverWritesThroughAPlantedLink()

@@ -8,7 +8,7 @@
 // its bullet; characters written anew have no size until one is set (size 0).
 //
 // This is the model the text placement was written against, in the office and in a presentation
-// file alike: the file backend keeps a shape's text in it, and the tests' fake office does too.
+// file alike: the file backend keeps a shape's text in it.
 
 #include "generator/ObjectModel.h"
 

@@ -1201,6 +1201,19 @@ private slots:
             decks.append(request.deck);
         }
         QCOMPARE(readFile(decks[1]), readFile(decks[0]));
+        if (!teamTemplate) {
+            // A plan without tables or charts gives the deck it gave before tables and charts
+            // could be written (checked against that program's deck, byte for byte). A change
+            // of the template or of how text is written changes it: look at the new deck, then
+            // take its digest.
+            ExportDeckCommand::Request plain = this->request(m_folder.filePath(QStringLiteral("plain.pptx")));
+            plain.templateFile = templateFile;
+            QString messages;
+            QTextStream err(&messages);
+            QVERIFY2(ExportDeckCommand::run(store(), plain, err) == 0, qPrintable(messages));
+            QCOMPARE(QCryptographicHash::hash(readFile(plain.deck), QCryptographicHash::Sha256).toHex(),
+                     QByteArray("745bba9c9cddc48ae0ecc1d864c1f86cca17a414eb540b7ba0a7a0121e031755"));
+        }
 
         const QStringList parts = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), decks[0]})
                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -165,12 +165,14 @@ bool RunningCopy::takeLock()
     if (!storeLock.isEmpty() && lockFile(m_storeLockFd, storeLock)) {
         return true;
     }
-    // Held by a copy that found another folder, or not to be checked at all: the folder's lock
-    // is given back, and kept open only to say which of the two it was.
-    ::flock(m_lockFd.get(), LOCK_UN);
     if (m_storeLockFd.get() < 0) {
-        m_lockFd.reset();
+        // The store's folder cannot be made or is not safe to use, so the store cannot be opened
+        // there either: the window shows its boxes locked until it can, and meanwhile the lock of
+        // the runtime folder alone keeps a second window out.
+        return true;
     }
+    // Held by a copy that found another runtime folder: the folder's lock is given back.
+    ::flock(m_lockFd.get(), LOCK_UN);
     return false;
 }
 

@@ -195,6 +195,14 @@ void TestRunningCopy::anotherFolderStillFindsTheStoresCopy()
     QVERIFY(!RunningCopy::isRunning(elsewhere, storeLock));
     RunningCopy next(elsewhere, storeLock);
     QCOMPARE(next.claim(), Claim::First);
+
+    // A file where the store's folder belongs: no store opens there, and the window is shown with
+    // its boxes locked, kept single by the runtime folder's lock alone.
+    QFile blocker(m_dir->filePath("blocked"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    RunningCopy blocked(m_folder, RunningCopy::storeLockPath(m_dir->filePath("blocked/settings.sqlite")));
+    QCOMPARE(blocked.claim(), Claim::First);
+    QVERIFY(RunningCopy::isRunning(m_folder));
 }
 
 void TestRunningCopy::privateFolder_data()

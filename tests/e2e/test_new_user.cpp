@@ -23,6 +23,7 @@ using namespace deckwright::e2e;
 using deckwright::test::placedParagraphs;
 using deckwright::test::placedStatement;
 using deckwright::test::TestOffice;
+using deckwright::test::texts;
 
 namespace {
 
@@ -93,162 +94,53 @@ private:
     QString m_needle;
 };
 
-} // namespace
-
-class TestNewUser : public QObject
+// What one new user's day holds, from the installation to the last window closed; the stages
+// below leave in it what the next stage needs. Members end in the reverse order: the office
+// looks, the program, the offices it started, then the display.
+struct Day
 {
-    Q_OBJECT
-
-private slots:
-    void writesAPlanRestartsAndGeneratesIt();
-
-private:
-    bool clickTab(const WindowInfo& window, const StripLayout& strip, int index, int& current);
-    bool answerMessageBox(qint64 pid, const QStringList& keys, const QString& shot);
-};
-
-bool TestNewUser::clickTab(const WindowInfo& window, const StripLayout& strip, int index, int& current)
-{
-    const QPoint at = tabPoint(strip, index, current);
-    current = index;
-    return Desktop(qEnvironmentVariable("DISPLAY")).click(window.id, at.x(), at.y());
-}
-
-void TestNewUser::writesAPlanRestartsAndGeneratesIt()
-{
-    const QString missing = missingDesktopTool();
-    if (!missing.isEmpty()) {
-        QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
-    }
-    const QString pipe = QStringLiteral("deckwright_%1").arg(::getuid());
-    // The program reaches its office on a pipe named after the user; an office already there
-    // may be a person's own, which this test must not drive or end.
-    if (officeListensOn(pipe)) {
-        QSKIP("an office already listens on the program's pipe");
-    }
-    std::signal(SIGPIPE, SIG_IGN);
-
-    // Installed as a user would install it.
     QTemporaryDir work;
-    const QString prefix = work.filePath(QStringLiteral("prefix"));
-    QProcess install;
-    install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(QStringLiteral(DECKWRIGHT_CMAKE_COMMAND),
-                  {QStringLiteral("--install"), QStringLiteral(DECKWRIGHT_BUILD_DIR),
-                   QStringLiteral("--prefix"), prefix});
-    QVERIFY(install.waitForFinished(120000));
-    QVERIFY2(install.exitCode() == 0, install.readAll().constData());
-    const QString program = prefix + QStringLiteral("/bin/deckwright");
-
-    PrivateDisplay display(1600, 1200);
-    QVERIFY(!display.name().isEmpty());
-    qputenv("DISPLAY", display.name().toLatin1());
-    Desktop desktop(display.name());
+    QString program;
+    PrivateDisplay display{1600, 1200};
+    Desktop desktop{display.name()};
     // Each stage is timed: a failure on a slower machine then shows where the time went.
     QElapsedTimer clock;
-    clock.start();
-    const auto stage = [&](const QString& name) {
+    QProcessEnvironment environment;
+    QString store;
+    QString workingCopy;
+    QString pipe = QStringLiteral("deckwright_%1").arg(::getuid());
+    std::unique_ptr<HomeSweeper> sweeper;
+    std::unique_ptr<ProgramProcess> running;
+    std::optional<WindowInfo> window;
+    TestOffice office;
+    QString lastLookFailure;
+
+    void stage(const QString& name)
+    {
         qInfo("%6.1f s: %s", double(clock.elapsed()) / 1000, qPrintable(name));
         desktop.keepScreenshot(name);
-    };
-
-    // A new user: a home folder of its own and nothing else set; the temporary folder is the
-    // system's, kept private through TMPDIR.
-    const QString home = work.filePath(QStringLiteral("home"));
-    const QString runtime = work.filePath(QStringLiteral("runtime"));
-    const QString temp = work.filePath(QStringLiteral("tmp"));
-    for (const QString& folder : {home, runtime, temp}) {
-        QVERIFY(QDir().mkpath(folder));
     }
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TEMP", "XAUTHORITY",
-                             "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SESSION_MANAGER"}) {
-        environment.remove(QLatin1String(name));
-    }
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    environment.insert(QStringLiteral("TMPDIR"), temp);
-    environment.insert(QStringLiteral("DISPLAY"), display.name());
-    const QString store = home + QStringLiteral("/.config/Orvessa/settings.sqlite");
-    const QString workingCopy =
-        temp + QStringLiteral("/deckwright-%1/marketing_plan_temp.pptx").arg(::geteuid());
-    HomeSweeper sweeper(home);
-    const auto storedAs = [&](const QString& key, const QString& value) {
+    bool storedAs(const QString& key, const QString& value)
+    {
         return StoreFile::waitFor(
             store, key, [&](const std::optional<QString>& v) { return v == value; }, 10000);
-    };
-    const QString marketSummaryKey = PlanSections::key(PlanStrip::First, 0);
-    const QString pricingKey = PlanSections::key(PlanStrip::Second, 2);
-
-    // First start: empty boxes, the two start tabs' guidance already stored, no message.
-    auto running = std::make_unique<ProgramProcess>(program, environment);
-    std::optional<WindowInfo> window = desktop.waitForMainWindow(running->pid(), 60000);
-    QVERIFY2(window, qPrintable(running->output()));
-    stage(QStringLiteral("1-first-start"));
-    QCOMPARE(desktop.visibleWindows(running->pid()).size(), 1);
-    QCOMPARE(StoreFile::value(store, QStringLiteral("FirstStatementMkt_4")),
-             PlanSections::guidanceText(PlanStrip::First, 4));
-    QCOMPARE(StoreFile::value(store, QStringLiteral("SecondStatementMkt_0")),
-             PlanSections::guidanceText(PlanStrip::Second, 0));
-    QVERIFY(!StoreFile::value(store, QStringLiteral("Company Name")));
-
-    // Typing: product name, plan title, and statements on tabs of both strips.
-    QVERIFY(desktop.focus(window->id));
-    QVERIFY(desktop.type(kProductName));
-    QVERIFY(desktop.key({QStringLiteral("Tab")}));
-    QVERIFY(desktop.type(kPlanTitle));
-    int upper = 4;
-    int lower = 0;
-    QVERIFY(clickTab(*window, kUpperStrip, 2, upper)); // only looked at: its guidance is stored
-    QVERIFY(clickTab(*window, kUpperStrip, 0, upper));
-    QVERIFY(desktop.key({QStringLiteral("ctrl+a")}));
-    QVERIFY(desktop.type(kMarketSummary, 5));
-    QVERIFY(clickTab(*window, kLowerStrip, 2, lower));
-    QVERIFY(desktop.key({QStringLiteral("ctrl+a")}));
-    QVERIFY(desktop.type(kPricing, 5));
-    QVERIFY(storedAs(QStringLiteral("Company Name"), kProductName));
-    QVERIFY(storedAs(QStringLiteral("Marketing Plan"), kPlanTitle));
-    QVERIFY(storedAs(marketSummaryKey, stored(kMarketSummary)));
-    QVERIFY(storedAs(pricingKey, stored(kPricing)));
-    QCOMPARE(StoreFile::value(store, PlanSections::key(PlanStrip::First, 2)),
-             PlanSections::guidanceText(PlanStrip::First, 2));
-    stage(QStringLiteral("2-plan-written"));
-
-    // Closed with the window's close box, the program ends at once and saves nothing more.
-    QVERIFY(desktop.closeWindow(window->id));
-    QVERIFY(running->waitForExit(10000));
-    QCOMPARE(running->exitCode(), 0);
-
-    // Started again, everything is back.
-    running = std::make_unique<ProgramProcess>(program, environment);
-    window = desktop.waitForMainWindow(running->pid(), 60000);
-    QVERIFY2(window, qPrintable(running->output()));
-    upper = 4;
-    lower = 0;
-    QVERIFY(clickTab(*window, kUpperStrip, 0, upper));
-    QVERIFY(clickTab(*window, kLowerStrip, 2, lower));
-    stage(QStringLiteral("3-restarted"));
-    QCOMPARE(StoreFile::value(store, marketSummaryKey), stored(kMarketSummary));
-    QCOMPARE(StoreFile::value(store, pricingKey), stored(kPricing));
-    // The product-name box holds exactly what was stored: a key typed at its end lands after it.
-    QVERIFY(desktop.focus(window->id));
-    QVERIFY(desktop.click(window->id, 200, 69));
-    QVERIFY(desktop.key({QStringLiteral("End")}));
-    QVERIFY(desktop.type(QStringLiteral("!")));
-    QVERIFY(storedAs(QStringLiteral("Company Name"), kProductName + QLatin1Char('!')));
-    QVERIFY(desktop.key({QStringLiteral("BackSpace")}));
-    QVERIFY(storedAs(QStringLiteral("Company Name"), kProductName));
-
-    // Generate: no office runs, so no warning; the program starts one and fills the copy.
-    QVERIFY2(!officeListensOn(pipe), "an office appeared on the program's pipe meanwhile");
-    QVERIFY(desktop.click(window->id, kGenerateButton.x(), kGenerateButton.y()));
-    QVERIFY2(waitUntil([&] { return officeListensOn(pipe); }, 60000, 200), "no office started");
-    QVERIFY2(!sweeper.processes().isEmpty(), "the office on the pipe is not the one the program started");
-    TestOffice office;
-    QVERIFY(office.attach(pipe));
-    QString lastLookFailure;
-    const auto finished = [&](int windowIndex) {
+    }
+    bool messageShown() { return desktop.waitForMessageBox(running->pid(), QString(), 0).has_value(); }
+    // Each run's result is a new untitled presentation: "Untitled N - LibreOffice Impress".
+    int presentationWindowsShown()
+    {
+        static const QRegularExpression windowName(QStringLiteral("^Untitled \\d+ .*Impress"));
+        int shown = 0;
+        for (const qint64 pid : sweeper->processes()) {
+            for (const WindowInfo& shownWindow : desktop.visibleWindows(pid)) {
+                shown += windowName.match(shownWindow.name).hasMatch() ? 1 : 0;
+            }
+        }
+        return shown;
+    }
+    // Whether the run into the window-th presentation has placed its last section.
+    bool finished(int windowIndex)
+    {
         try {
             // Placing Pricing shows slide 12; only the run's last step goes back to slide 1. The
             // slide is asked first: it is a cheap question, and while the run fills the sections
@@ -265,42 +157,10 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
             office.attach(pipe);
             return false;
         }
-    };
-    // The office is looked into only once the presentation's window is on the screen: a look
-    // while the office is still loading the file would be a second caller the office has to
-    // serve in the middle of the load, which no user's run ever has.
-    const auto messageShown = [&] {
-        return desktop.waitForMessageBox(running->pid(), QString(), 0).has_value();
-    };
-    // Each run's result is a new untitled presentation: "Untitled N - LibreOffice Impress".
-    const QRegularExpression windowName(QStringLiteral("^Untitled \\d+ .*Impress"));
-    const auto presentationWindowsShown = [&] {
-        int shown = 0;
-        for (const qint64 pid : sweeper.processes()) {
-            for (const WindowInfo& window : desktop.visibleWindows(pid)) {
-                shown += windowName.match(window.name).hasMatch() ? 1 : 0;
-            }
-        }
-        return shown;
-    };
-    QVERIFY2(waitUntil([&] { return presentationWindowsShown() == 1 || messageShown(); }, 60000, 100),
-             "the presentation's window did not show");
-    // Half-way: the run shows each section's slide while it fills it, Pricing on slide 12.
-    const bool seenPricing = waitUntil(
-        [&] {
-            try {
-                return office.windowCount(TestOffice::kUntitled) == 1 &&
-                       office.currentSlide(TestOffice::kUntitled) == 12;
-            } catch (const std::exception&) {
-                return false;
-            }
-        },
-        60000, 100);
-    if (seenPricing) {
-        stage(QStringLiteral("4-generating"));
     }
     // A run that stops at a message would wait for an answer forever: say what it showed.
-    const auto describeRun = [&](const char* what) {
+    QString describeRun(const char* what)
+    {
         QString state = QString::fromLatin1(what);
         try {
             const int windows = office.windowCount(TestOffice::kUntitled);
@@ -320,12 +180,210 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
             state += QStringLiteral("; the last look failed with: ") + lastLookFailure;
         }
         return state + QStringLiteral("; program output: ") + running->output();
-    };
-    QVERIFY2(waitUntil([&] { return finished(0) || messageShown(); }, 120000, 500) && finished(0),
-             qPrintable(describeRun("the run did not finish")));
-    QVERIFY(!desktop.waitForMessageBox(running->pid(), QString(), 500));
-    stage(QStringLiteral("5-generated"));
+    }
+};
 
+} // namespace
+
+class TestNewUser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesAPlanRestartsAndGeneratesIt();
+
+private:
+    // The stages of the day, in order.
+    void installAsAUserWould(Day& day);
+    void firstStartAsANewUser(Day& day);
+    void writeThePlan(Day& day);
+    void closeAndStartAgain(Day& day);
+    void generateWithTheOfficeItStarts(Day& day);
+    void checkTheSlides(Day& day);
+    void warnedThenGenerateAgain(Day& day);
+    void closeLeavingTheOfficeOpen(Day& day);
+
+    bool clickTab(const WindowInfo& window, const StripLayout& strip, int index, int& current);
+    bool answerMessageBox(qint64 pid, const QStringList& keys, const QString& shot);
+};
+
+bool TestNewUser::clickTab(const WindowInfo& window, const StripLayout& strip, int index, int& current)
+{
+    const QPoint at = tabPoint(strip, index, current);
+    current = index;
+    return Desktop(qEnvironmentVariable("DISPLAY")).click(window.id, at.x(), at.y());
+}
+
+void TestNewUser::writesAPlanRestartsAndGeneratesIt()
+{
+    const QString missing = missingDesktopTool();
+    if (!missing.isEmpty()) {
+        QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
+    }
+    // The program reaches its office on a pipe named after the user; an office already there
+    // may be a person's own, which this test must not drive or end.
+    if (officeListensOn(QStringLiteral("deckwright_%1").arg(::getuid()))) {
+        QSKIP("an office already listens on the program's pipe");
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+
+    Day day;
+    for (const auto stage :
+         {&TestNewUser::installAsAUserWould, &TestNewUser::firstStartAsANewUser, &TestNewUser::writeThePlan,
+          &TestNewUser::closeAndStartAgain, &TestNewUser::generateWithTheOfficeItStarts,
+          &TestNewUser::checkTheSlides, &TestNewUser::warnedThenGenerateAgain,
+          &TestNewUser::closeLeavingTheOfficeOpen}) {
+        (this->*stage)(day);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+    }
+}
+
+void TestNewUser::installAsAUserWould(Day& day)
+{
+    const QString prefix = day.work.filePath(QStringLiteral("prefix"));
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(DECKWRIGHT_CMAKE_COMMAND),
+                  {QStringLiteral("--install"), QStringLiteral(DECKWRIGHT_BUILD_DIR),
+                   QStringLiteral("--prefix"), prefix});
+    QVERIFY(install.waitForFinished(120000));
+    QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+    day.program = prefix + QStringLiteral("/bin/deckwright");
+    QVERIFY(!day.display.name().isEmpty());
+    qputenv("DISPLAY", day.display.name().toLatin1());
+    day.clock.start();
+}
+
+// A new user: a home folder of its own and nothing else set; the temporary folder is the
+// system's, kept private through TMPDIR. The first start shows empty boxes, the two start tabs'
+// guidance already stored, and no message.
+void TestNewUser::firstStartAsANewUser(Day& day)
+{
+    const QString home = day.work.filePath(QStringLiteral("home"));
+    const QString runtime = day.work.filePath(QStringLiteral("runtime"));
+    const QString temp = day.work.filePath(QStringLiteral("tmp"));
+    for (const QString& folder : {home, runtime, temp}) {
+        QVERIFY(QDir().mkpath(folder));
+    }
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    day.environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TEMP", "XAUTHORITY",
+                             "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SESSION_MANAGER"}) {
+        day.environment.remove(QLatin1String(name));
+    }
+    day.environment.insert(QStringLiteral("HOME"), home);
+    day.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    day.environment.insert(QStringLiteral("TMPDIR"), temp);
+    day.environment.insert(QStringLiteral("DISPLAY"), day.display.name());
+    day.store = home + QStringLiteral("/.config/Orvessa/settings.sqlite");
+    day.workingCopy = temp + QStringLiteral("/deckwright-%1/marketing_plan_temp.pptx").arg(::geteuid());
+    day.sweeper = std::make_unique<HomeSweeper>(home);
+
+    day.running = std::make_unique<ProgramProcess>(day.program, day.environment);
+    day.window = day.desktop.waitForMainWindow(day.running->pid(), 60000);
+    QVERIFY2(day.window, qPrintable(day.running->output()));
+    day.stage(QStringLiteral("1-first-start"));
+    QCOMPARE(day.desktop.visibleWindows(day.running->pid()).size(), 1);
+    QCOMPARE(StoreFile::value(day.store, QStringLiteral("FirstStatementMkt_4")),
+             PlanSections::guidanceText(PlanStrip::First, 4));
+    QCOMPARE(StoreFile::value(day.store, QStringLiteral("SecondStatementMkt_0")),
+             PlanSections::guidanceText(PlanStrip::Second, 0));
+    QVERIFY(!StoreFile::value(day.store, QStringLiteral("Company Name")));
+}
+
+// Typing: product name, plan title, and statements on tabs of both strips.
+void TestNewUser::writeThePlan(Day& day)
+{
+    Desktop& desktop = day.desktop;
+    QVERIFY(desktop.focus(day.window->id));
+    QVERIFY(desktop.type(kProductName));
+    QVERIFY(desktop.key({QStringLiteral("Tab")}));
+    QVERIFY(desktop.type(kPlanTitle));
+    int upper = 4;
+    int lower = 0;
+    QVERIFY(clickTab(*day.window, kUpperStrip, 2, upper)); // only looked at: its guidance is stored
+    QVERIFY(clickTab(*day.window, kUpperStrip, 0, upper));
+    QVERIFY(desktop.key({QStringLiteral("ctrl+a")}));
+    QVERIFY(desktop.type(kMarketSummary, 5));
+    QVERIFY(clickTab(*day.window, kLowerStrip, 2, lower));
+    QVERIFY(desktop.key({QStringLiteral("ctrl+a")}));
+    QVERIFY(desktop.type(kPricing, 5));
+    QVERIFY(day.storedAs(QStringLiteral("Company Name"), kProductName));
+    QVERIFY(day.storedAs(QStringLiteral("Marketing Plan"), kPlanTitle));
+    QVERIFY(day.storedAs(PlanSections::key(PlanStrip::First, 0), stored(kMarketSummary)));
+    QVERIFY(day.storedAs(PlanSections::key(PlanStrip::Second, 2), stored(kPricing)));
+    QCOMPARE(StoreFile::value(day.store, PlanSections::key(PlanStrip::First, 2)),
+             PlanSections::guidanceText(PlanStrip::First, 2));
+    day.stage(QStringLiteral("2-plan-written"));
+}
+
+// Closed with the window's close box, the program ends at once and saves nothing more; started
+// again, everything is back.
+void TestNewUser::closeAndStartAgain(Day& day)
+{
+    QVERIFY(day.desktop.closeWindow(day.window->id));
+    QVERIFY(day.running->waitForExit(10000));
+    QCOMPARE(day.running->exitCode(), 0);
+
+    day.running = std::make_unique<ProgramProcess>(day.program, day.environment);
+    day.window = day.desktop.waitForMainWindow(day.running->pid(), 60000);
+    QVERIFY2(day.window, qPrintable(day.running->output()));
+    int upper = 4;
+    int lower = 0;
+    QVERIFY(clickTab(*day.window, kUpperStrip, 0, upper));
+    QVERIFY(clickTab(*day.window, kLowerStrip, 2, lower));
+    day.stage(QStringLiteral("3-restarted"));
+    QCOMPARE(StoreFile::value(day.store, PlanSections::key(PlanStrip::First, 0)), stored(kMarketSummary));
+    QCOMPARE(StoreFile::value(day.store, PlanSections::key(PlanStrip::Second, 2)), stored(kPricing));
+    // The product-name box holds exactly what was stored: a key typed at its end lands after it.
+    QVERIFY(day.desktop.focus(day.window->id));
+    QVERIFY(day.desktop.click(day.window->id, 200, 69));
+    QVERIFY(day.desktop.key({QStringLiteral("End")}));
+    QVERIFY(day.desktop.type(QStringLiteral("!")));
+    QVERIFY(day.storedAs(QStringLiteral("Company Name"), kProductName + QLatin1Char('!')));
+    QVERIFY(day.desktop.key({QStringLiteral("BackSpace")}));
+    QVERIFY(day.storedAs(QStringLiteral("Company Name"), kProductName));
+}
+
+// Generate: no office runs, so no warning; the program starts one and fills the copy.
+void TestNewUser::generateWithTheOfficeItStarts(Day& day)
+{
+    QVERIFY2(!officeListensOn(day.pipe), "an office appeared on the program's pipe meanwhile");
+    QVERIFY(day.desktop.click(day.window->id, kGenerateButton.x(), kGenerateButton.y()));
+    QVERIFY2(waitUntil([&] { return officeListensOn(day.pipe); }, 60000, 200), "no office started");
+    QVERIFY2(!day.sweeper->processes().isEmpty(),
+             "the office on the pipe is not the one the program started");
+    QVERIFY(day.office.attach(day.pipe));
+    // The office is looked into only once the presentation's window is on the screen: a look
+    // while the office is still loading the file would be a second caller the office has to
+    // serve in the middle of the load, which no user's run ever has.
+    QVERIFY2(waitUntil([&] { return day.presentationWindowsShown() == 1 || day.messageShown(); }, 60000, 100),
+             "the presentation's window did not show");
+    // Half-way: the run shows each section's slide while it fills it, Pricing on slide 12.
+    const bool seenPricing = waitUntil(
+        [&] {
+            try {
+                return day.office.windowCount(TestOffice::kUntitled) == 1 &&
+                       day.office.currentSlide(TestOffice::kUntitled) == 12;
+            } catch (const std::exception&) {
+                return false;
+            }
+        },
+        60000, 100);
+    if (seenPricing) {
+        day.stage(QStringLiteral("4-generating"));
+    }
+    QVERIFY2(waitUntil([&] { return day.finished(0) || day.messageShown(); }, 120000, 500) && day.finished(0),
+             qPrintable(day.describeRun("the run did not finish")));
+    QVERIFY(!day.desktop.waitForMessageBox(day.running->pid(), QString(), 500));
+    day.stage(QStringLiteral("5-generated"));
+}
+
+void TestNewUser::checkTheSlides(Day& day)
+{
+    TestOffice& office = day.office;
     QCOMPARE(texts(office.paragraphs(TestOffice::kUntitled, 1, QStringLiteral("Plan Title"))),
              QStringList{kPlanTitle});
     QCOMPARE(texts(office.paragraphs(TestOffice::kUntitled, 1, QStringLiteral("Product Line"))),
@@ -342,41 +400,47 @@ void TestNewUser::writesAPlanRestartsAndGeneratesIt()
              placedStatement(stored(kPricing)));
     QVERIFY(office.isModified(TestOffice::kUntitled));
     // The result has no file behind it: not even the working copy it was made from.
-    QCOMPARE(office.windowCount(workingCopy), 0);
+    QCOMPARE(office.windowCount(day.workingCopy), 0);
     QVERIFY(!office.hasSelection(TestOffice::kUntitled));
+}
 
-    // A second click finds the office open and asks; No stops with a message, Yes runs again
-    // into a second window.
+// A second click finds the office open and asks; No stops with a message, Yes runs again into a
+// second window.
+void TestNewUser::warnedThenGenerateAgain(Day& day)
+{
+    const qint64 pid = day.running->pid();
     bool raised = false;
-    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), window->id}, &raised);
+    day.desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowraise"), day.window->id}, &raised);
     QVERIFY(raised);
-    QVERIFY(desktop.click(window->id, kGenerateButton.x(), kGenerateButton.y()));
-    QVERIFY(
-        answerMessageBox(running->pid(), {QStringLiteral("alt+n")}, QStringLiteral("6-office-open-warning")));
-    QVERIFY(answerMessageBox(running->pid(), {QStringLiteral("Return")}, QStringLiteral("7-declined")));
-    QCOMPARE(office.windowCount(TestOffice::kUntitled), 1);
-    QVERIFY(desktop.click(window->id, kGenerateButton.x(), kGenerateButton.y()));
-    QVERIFY(answerMessageBox(running->pid(), {QStringLiteral("Return")}, QString()));
-    qInfo("%6.1f s: the second run started", double(clock.elapsed()) / 1000);
-    QVERIFY2(waitUntil([&] { return presentationWindowsShown() == 2 || messageShown(); }, 60000, 100),
-             qPrintable(describeRun("the second presentation's window did not show")));
-    qInfo("%6.1f s: the second presentation shows", double(clock.elapsed()) / 1000);
-    QVERIFY2(waitUntil([&] { return finished(1) || messageShown(); }, 120000, 500) && finished(1),
-             qPrintable(describeRun("the second run did not finish")));
+    QVERIFY(day.desktop.click(day.window->id, kGenerateButton.x(), kGenerateButton.y()));
+    QVERIFY(answerMessageBox(pid, {QStringLiteral("alt+n")}, QStringLiteral("6-office-open-warning")));
+    QVERIFY(answerMessageBox(pid, {QStringLiteral("Return")}, QStringLiteral("7-declined")));
+    QCOMPARE(day.office.windowCount(TestOffice::kUntitled), 1);
+    QVERIFY(day.desktop.click(day.window->id, kGenerateButton.x(), kGenerateButton.y()));
+    QVERIFY(answerMessageBox(pid, {QStringLiteral("Return")}, QString()));
+    qInfo("%6.1f s: the second run started", double(day.clock.elapsed()) / 1000);
+    QVERIFY2(waitUntil([&] { return day.presentationWindowsShown() == 2 || day.messageShown(); }, 60000, 100),
+             qPrintable(day.describeRun("the second presentation's window did not show")));
+    qInfo("%6.1f s: the second presentation shows", double(day.clock.elapsed()) / 1000);
+    QVERIFY2(waitUntil([&] { return day.finished(1) || day.messageShown(); }, 120000, 500) && day.finished(1),
+             qPrintable(day.describeRun("the second run did not finish")));
     // The office redraws its status bar a moment after the last step.
     QThread::msleep(1000);
-    stage(QStringLiteral("8-generated-again"));
-    QCOMPARE(office.windowCount(TestOffice::kUntitled), 2);
+    day.stage(QStringLiteral("8-generated-again"));
+    QCOMPARE(day.office.windowCount(TestOffice::kUntitled), 2);
     // The second run cleared its own selection, although our window had the focus last.
-    QVERIFY(!office.hasSelection(TestOffice::kUntitled, 0));
-    QVERIFY(!office.hasSelection(TestOffice::kUntitled, 1));
+    QVERIFY(!day.office.hasSelection(TestOffice::kUntitled, 0));
+    QVERIFY(!day.office.hasSelection(TestOffice::kUntitled, 1));
+}
 
-    // Closing the program leaves the office and both presentations open for the user.
-    QVERIFY(desktop.closeWindow(window->id));
-    QVERIFY(running->waitForExit(10000));
-    QCOMPARE(running->exitCode(), 0);
-    QCOMPARE(office.windowCount(TestOffice::kUntitled), 2);
-    office.stop();
+// Closing the program leaves the office and both presentations open for the user.
+void TestNewUser::closeLeavingTheOfficeOpen(Day& day)
+{
+    QVERIFY(day.desktop.closeWindow(day.window->id));
+    QVERIFY(day.running->waitForExit(10000));
+    QCOMPARE(day.running->exitCode(), 0);
+    QCOMPARE(day.office.windowCount(TestOffice::kUntitled), 2);
+    day.office.stop();
 }
 
 bool TestNewUser::answerMessageBox(qint64 pid, const QStringList& keys, const QString& shot)

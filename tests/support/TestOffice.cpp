@@ -627,6 +627,10 @@ void TestOffice::keepFirstShapes(const Document& document, int slide, int shapes
 
 void TestOffice::closeAllDocuments()
 {
+    // The office still draws what a test gave it last (a chart, a table) on its own thread for a
+    // moment; a document closed from here while that work waits has been seen to abort the
+    // office inside its disposal, about one close in eight. Its queue runs empty meanwhile.
+    QThread::msleep(300);
     officeCall([&] {
         const uno::Reference<css::container::XEnumerationAccess> components(
             connection().desktop->getComponents(), uno::UNO_QUERY_THROW);

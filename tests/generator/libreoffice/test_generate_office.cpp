@@ -433,7 +433,9 @@ void TestGenerateOffice::usersOwnOfficeIsNoticedAndKept()
     options.pipeName = QStringLiteral("deckwright_test_own_%1").arg(QCoreApplication::applicationPid());
     options.officeProgram = program;
     LibreOfficeAutomation automation(options);
-    QVERIFY2(!automation.isRunningForUser(), "another office of this user runs; it would be warned about");
+    // An office an earlier run started and ended may still be on its way out.
+    QTRY_VERIFY2_WITH_TIMEOUT(!automation.isRunningForUser(),
+                              "another office of this user runs; it would be warned about", 20000);
 
     const QString mine = home.filePath(QStringLiteral("my own.pptx"));
     QVERIFY(QFile::copy(m_template, mine));

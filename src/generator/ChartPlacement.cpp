@@ -9,6 +9,8 @@
 namespace deckwright::LessonPlan {
 namespace {
 
+using om::textOf;
+
 // The smallest type a timeline's labels take, and a marker's size at full scale.
 constexpr float kSmallestTimelineFont = 9.0f;
 constexpr double kMarkerSize = 14.0;
@@ -18,12 +20,6 @@ constexpr double kLineHeight = 1.2;
 // The pacing while a timeline grows: a short pause per row, the whole within a few seconds.
 constexpr float kRowPause = 0.1f;
 constexpr float kTimelinePause = 2.0f;
-
-std::shared_ptr<om::TextRange> textOf(const std::shared_ptr<om::Shape>& shape)
-{
-    const auto frame = om::required(shape->textFrame(), "The shape has no text frame.");
-    return om::required(frame->textRange(), "The shape has no text.");
-}
 
 QString quoted(const QString& text)
 {

@@ -23,17 +23,13 @@
 namespace deckwright::LessonPlan {
 namespace {
 
+using om::textOf;
+
 const QString kMarketingPlan = QStringLiteral("Marketing Plan");
 constexpr float kPauseSeconds = 0.5F;
 const char* const kRunStopped = "The run stopped here: the steps after this one had nothing to work on.";
 
 using om::required;
-
-std::shared_ptr<om::TextRange> textOf(const std::shared_ptr<om::Shape>& shape)
-{
-    const std::shared_ptr<om::TextFrame> frame = required(shape->textFrame(), "The shape has no text frame.");
-    return required(frame->textRange(), "The shape has no text.");
-}
 
 // Slide 1, then the slides of the audience's sections in its order.
 std::vector<int> slidesOf(const Audience& audience)

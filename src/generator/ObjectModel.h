@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -82,6 +83,16 @@ struct Rectangle
     double height = 0;
 
     double bottom() const { return top + height; }
+    // The smallest rectangle holding both.
+    Rectangle united(const Rectangle& other) const
+    {
+        const double right = std::max(left + width, other.left + other.width);
+        const double lowest = std::max(bottom(), other.bottom());
+        Rectangle both{std::min(left, other.left), std::min(top, other.top), 0, 0};
+        both.width = right - both.left;
+        both.height = lowest - both.top;
+        return both;
+    }
 };
 
 // A stretch of a shape's text. Its text reads with CR LF between paragraphs, and positions count
@@ -292,5 +303,12 @@ public:
     // Whether the last create() started the program, rather than reaching one that ran already.
     virtual bool startedByLastCreate() const = 0;
 };
+
+// The whole text of a shape, as every step that writes into one reaches it.
+inline std::shared_ptr<TextRange> textOf(const std::shared_ptr<Shape>& shape)
+{
+    const std::shared_ptr<TextFrame> frame = required(shape->textFrame(), "The shape has no text frame.");
+    return required(frame->textRange(), "The shape has no text.");
+}
 
 } // namespace deckwright::om

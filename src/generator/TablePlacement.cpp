@@ -12,6 +12,8 @@
 namespace deckwright::LessonPlan {
 namespace {
 
+using om::textOf;
+
 // The estimate every layout is made with, in ems of the type size: the average advance of a
 // character of a proportional sans-serif face, a little generous so that the estimate errs
 // towards wrapping, and the height of a line.
@@ -140,12 +142,6 @@ SectionLayout layOutAt(const QList<StatementBlock>& blocks, const om::Rectangle&
     }
     layout.overflows = top > frame.bottom() + 0.01;
     return layout;
-}
-
-std::shared_ptr<om::TextRange> textOf(const std::shared_ptr<om::Shape>& shape)
-{
-    const auto frame = om::required(shape->textFrame(), "The shape has no text frame.");
-    return om::required(frame->textRange(), "The shape has no text.");
 }
 
 std::optional<om::ParagraphAlignment> paragraphAlignment(TableAlignment alignment)

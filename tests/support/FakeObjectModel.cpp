@@ -524,13 +524,7 @@ std::shared_ptr<om::Shape> FakeSlide::group(const QList<std::shared_ptr<om::Shap
     }
     om::Rectangle bounds = members.first()->m_rectangle;
     for (const auto& member : members) {
-        const om::Rectangle& at = member->m_rectangle;
-        const double right = std::max(bounds.left + bounds.width, at.left + at.width);
-        const double bottom = std::max(bounds.bottom(), at.bottom());
-        bounds.left = std::min(bounds.left, at.left);
-        bounds.top = std::min(bounds.top, at.top);
-        bounds.width = right - bounds.left;
-        bounds.height = bottom - bounds.top;
+        bounds = bounds.united(member->m_rectangle);
         m_shapes.removeOne(member);
     }
     auto group = addDrawn(QStringLiteral("group"), QStringLiteral("Group"), bounds);

@@ -1355,21 +1355,9 @@ int PptxPackage::group(int number, const std::vector<int>& positions)
     if (positions.empty()) {
         fail(QStringLiteral("A group needs shapes."));
     }
-    om::Rectangle bounds;
-    bool first = true;
+    om::Rectangle bounds = rectangle(number, positions.front());
     for (const int position : positions) {
-        const om::Rectangle at = rectangle(number, position);
-        if (first) {
-            bounds = at;
-            first = false;
-            continue;
-        }
-        const double right = std::max(bounds.left + bounds.width, at.left + at.width);
-        const double bottom = std::max(bounds.bottom(), at.bottom());
-        bounds.left = std::min(bounds.left, at.left);
-        bounds.top = std::min(bounds.top, at.top);
-        bounds.width = right - bounds.left;
-        bounds.height = bottom - bounds.top;
+        bounds = bounds.united(rectangle(number, position));
     }
     const unsigned id = freeShapeId(on);
     const QString name = QStringLiteral("Group %1").arg(id);
